@@ -1,0 +1,32 @@
+#include "core/engine/BiffText.h"
+
+#include <algorithm>
+
+#include "platform/CodePage.h"
+
+namespace xls {
+
+BiffText encodeText(std::string_view cp932) {
+    BiffText t;
+    bool ascii = std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    if (ascii) {
+        t.charCount = static_cast<uint32_t>(cp932.size());
+        t.bytes.assign(cp932.begin(), cp932.end());
+    } else {
+        t.wide = true;
+        t.bytes = platform::cp932ToUtf16le(cp932);
+        t.charCount = static_cast<uint32_t>(t.bytes.size() / 2);
+    }
+    return t;
+}
+
+void appendUnicodeString(ByteWriter& out, std::string_view cp932, CountWidth width) {
+    BiffText t = encodeText(cp932);
+    if (width == CountWidth::Byte)
+        out.u8(t.charCount);
+    else
+        out.u16(t.charCount);
+    out.u8(t.wide ? 1 : 0).raw(t.bytes);
+}
+
+}  // namespace xls

@@ -1,0 +1,59 @@
+#pragma once
+// A workbook held in memory as lists of finished records until it is written.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine/BookFile.h"
+#include "core/engine/RecordList.h"
+#include "core/engine/Sheet.h"
+
+namespace xls {
+
+constexpr int kMaxSheets = 255;
+constexpr int kColumnLimit = 256;
+
+struct Book {
+    std::unique_ptr<BookFile> file;
+    std::vector<Sheet> sheets;  // sheetCount of them
+
+    RecordList globalsHead;  // BOF .. BOOKBOOL
+    RecordList fonts;
+    RecordList formats;
+    RecordList xfs;
+    RecordList xfDescriptions;  // user attribute sets, never written
+    RecordList styles;
+    RecordList palette;
+    RecordList boundSheets;  // built on close
+    RecordList externals;    // SUPBOOK, EXTERNSHEET, NAME
+    RecordList drawingGroup;
+    RecordList globalsTail;  // EOF
+    RecordList extSst;
+    RecordList useSelfs;
+    RecordList countryRecalc;
+
+    int32_t closedAfterWrite = 0;
+    int32_t readOnly = 0;
+    bool templateMode = false;  // created to be filled from a template
+    std::string fileName;
+    int32_t nextFormatIndex = 176;
+    int32_t currentSheet = 0;
+    std::vector<std::array<uint16_t, 3>> externSheets;  // supporting book, first sheet, last sheet
+    std::string defaultFontName;                       // code page 932
+    double defaultFontSize = 11.0;
+    std::array<int32_t, 2> readPosition{};
+    int16_t activeSheet = 0;
+    int32_t hasVbaProject = 0;
+
+    int sheetCount() const { return static_cast<int>(sheets.size()); }
+    int versionFlag() const { return file->versionFlag; }
+    bool isBiff8() const { return file->versionFlag == 1; }
+    int rowLimit() const { return file->rowLimit; }
+};
+
+// Creates a sheet with the defaults of a new book.
+void addSheets(Book& book, int count);
+
+}  // namespace xls

@@ -1,0 +1,79 @@
+#include "core/engine/BookFile.h"
+
+#include "core/records/Bytes.h"
+
+namespace xls {
+
+BookFile::BookFile() = default;
+BookFile::~BookFile() { close(false); }
+
+const char* BookFile::streamName(int versionFlag) { return versionFlag ? "Workbook" : "Book"; }
+const char* BookFile::classId(int versionFlag) {
+    return versionFlag ? "{00020820-0000-0000-C000-000000000046}" : "{00020810-0000-0000-C000-000000000046}";
+}
+
+void BookFile::setVersion(int flag, int number) {
+    versionFlag = flag ? 1 : 0;
+    versionNumber = number;
+    rowLimit = versionFlag ? 0x10000 : 0x4000;
+}
+
+int BookFile::create(const std::string& fileName, int flag) {
+    setVersion(flag, versionNumber);
+    writer_ = platform::CompoundWriter::create(fileName, platform::classIdFromText(classId(versionFlag)),
+                                               streamName(versionFlag));
+    if (!writer_) return -1;
+    paged_.openOnStream(writer_->stream());
+    return 0;
+}
+
+int BookFile::openForReading(const std::string& fileName) {
+    reader_ = platform::CompoundReader::open(fileName);
+    if (!reader_) return -1;
+    readStream_ = reader_->openStream("Book");
+    int flag = 0;
+    if (!readStream_) {
+        readStream_ = reader_->openStream("Workbook");
+        flag = 1;
+    }
+    if (!readStream_) {
+        reader_.reset();
+        return -2;
+    }
+    setVersion(flag, versionNumber);
+    paged_.openOnStream(*readStream_);
+    return 0;
+}
+
+int BookFile::reopenForRewrite(const std::string& fileName, int flag) {
+    writer_ = platform::CompoundWriter::rewrite(fileName, streamName(flag));
+    if (!writer_) return -2;
+    setVersion(flag, versionNumber);
+    paged_.openOnStream(writer_->stream());
+    return 0;
+}
+
+int BookFile::close(bool keep) {
+    bool wasOpen = paged_.isOpen();
+    bool ok = paged_.close();
+    if (writer_) {
+        if (keep && ok)
+            ok = writer_->commit();
+        else
+            writer_->abandon();
+        writer_.reset();
+    }
+    readStream_.reset();
+    reader_.reset();
+    return (wasOpen && ok) ? 0 : -1;
+}
+
+bool BookFile::writeRecord(uint16_t opcode, const void* data, size_t length) {
+    uint8_t header[4];
+    putU16(header, opcode);
+    putU16(header + 2, static_cast<uint32_t>(length));
+    if (paged_.write(header, 4) != 4) return false;
+    return length == 0 || paged_.write(data, length) == length;
+}
+
+}  // namespace xls

@@ -1,0 +1,57 @@
+#pragma once
+// The compound file of a book and its one workbook stream, reached through
+// the page cache; also the version of the stream.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/engine/PagedFile.h"
+#include "platform/CompoundStorage.h"
+
+namespace xls {
+
+class BookFile {
+public:
+    BookFile();
+    ~BookFile();
+    BookFile(const BookFile&) = delete;
+    BookFile& operator=(const BookFile&) = delete;
+
+    // Stream name and root class for a version flag (0 BIFF5, 1 BIFF8).
+    static const char* streamName(int versionFlag);
+    static const char* classId(int versionFlag);
+
+    // 0, -1 when the compound file cannot be created, -2 when the stream cannot.
+    int create(const std::string& fileName, int versionFlag);
+    // 0; -1 when the file is not a readable compound file; -2 when it holds
+    // neither workbook stream. Sets versionFlag from the stream found.
+    int openForReading(const std::string& fileName);
+    // Opens an existing compound file to replace its workbook stream (named by
+    // versionFlag); 0 or -2.
+    int reopenForRewrite(const std::string& fileName, int versionFlag);
+    // Ends the work on the file. keep: flush and put the written file in
+    // place; otherwise drop what was written. 0, or -1 when no stream was
+    // open or the file could not be written.
+    int close(bool keep);
+
+    bool writeRecord(uint16_t opcode, const void* data, size_t length);
+    size_t writeBytes(const void* data, size_t count) { return paged_.write(data, count); }
+    size_t readBytes(void* buffer, size_t count) { return paged_.read(buffer, count); }
+    void seek(int64_t offset) { paged_.seek(offset, 0); }
+    PagedFile& paged() { return paged_; }
+    bool isOpen() const { return paged_.isOpen(); }
+
+    void setVersion(int flag, int number);
+    int versionFlag = 1;
+    int versionNumber = 97;
+    int rowLimit = 0x10000;
+    int32_t status = 0;
+
+private:
+    std::unique_ptr<platform::CompoundWriter> writer_;
+    std::unique_ptr<platform::CompoundReader> reader_;
+    std::unique_ptr<platform::ByteStream> readStream_;
+    PagedFile paged_;
+};
+
+}  // namespace xls

@@ -1,0 +1,172 @@
+#include "core/engine/KeyedRecordList.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/records/CellRecords.h"
+
+namespace xls {
+
+StoredRecord::StoredRecord(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength,
+                           int firstCol, int lastCol)
+    : first_(static_cast<uint8_t>(firstCol)), last_(static_cast<uint8_t>(lastCol)),
+      total_(static_cast<uint32_t>(payloadLength + 4)) {
+    uint8_t* dst = buf_;
+    if (total_ > kInline) {
+        dst = new uint8_t[total_];
+        std::memcpy(buf_, &dst, sizeof dst);
+    }
+    putU16(dst, opcode);
+    putU16(dst + 2, length);
+    if (payloadLength) std::memcpy(dst + 4, payload, payloadLength);
+}
+
+void StoredRecord::release() {
+    if (total_ > kInline) delete[] heap();
+    total_ = 0;
+}
+
+StoredRecord::~StoredRecord() { release(); }
+
+StoredRecord::StoredRecord(StoredRecord&& other) noexcept
+    : first_(other.first_), last_(other.last_), total_(other.total_) {
+    std::memcpy(buf_, other.buf_, kInline);
+    other.total_ = 0;
+}
+
+StoredRecord& StoredRecord::operator=(StoredRecord&& other) noexcept {
+    if (this != &other) {
+        release();
+        std::memcpy(buf_, other.buf_, kInline);
+        first_ = other.first_;
+        last_ = other.last_;
+        total_ = other.total_;
+        other.total_ = 0;
+    }
+    return *this;
+}
+
+namespace {
+
+// First record of the row whose column key is not below k.
+KeyedRecordList::Row::iterator lowerBound(KeyedRecordList::Row& row, uint16_t k) {
+    return std::lower_bound(row.begin(), row.end(), k,
+                            [](const StoredRecord& r, uint16_t key) { return r.colKey() < key; });
+}
+
+bool covers(const StoredRecord& r, int col) { return r.firstCol() <= col && col <= r.lastCol(); }
+
+}  // namespace
+
+void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength,
+                             int row, int firstCol, int lastCol) {
+    StoredRecord record(opcode, length, payload, std::max<size_t>(payloadLength, length), firstCol, lastCol);
+    Row& cells = rows_[static_cast<uint16_t>(row)];
+    const uint16_t k = static_cast<uint16_t>(key(0, firstCol, lastCol));
+
+    // Appending in ascending order is the common case: no search.
+    if (cells.empty() || cells.back().colKey() < k) {
+        if (cells.empty() || !(records::isMulti(cells.back().opcode()) && covers(cells.back(), firstCol))) {
+            size_ += record.streamSize();
+            ++count_;
+            cells.push_back(std::move(record));
+            return;
+        }
+    }
+
+    auto pos = lowerBound(cells, k);
+    // A MULRK or MULBLANK holding the new first column sits just before the
+    // insertion point, or at it when it starts in the same column.
+    auto multi = cells.end();
+    if (pos != cells.begin() && records::isMulti(std::prev(pos)->opcode()) && covers(*std::prev(pos), firstCol))
+        multi = std::prev(pos);
+    else if (pos != cells.end() && records::isMulti(pos->opcode()) && pos->colKey() != k && covers(*pos, firstCol))
+        multi = pos;
+
+    if (multi != cells.end()) {
+        const StoredRecord& old = *multi;
+        std::vector<StoredRecord> pieces;
+        pieces.reserve(3);
+        if (old.firstCol() < firstCol) {
+            auto p = records::multiPiece(old.opcode(), old.payload(), old.firstCol(), old.firstCol(), firstCol - 1);
+            pieces.emplace_back(p.opcode, static_cast<uint16_t>(p.data.size()), p.data.data(), p.data.size(),
+                                old.firstCol(), firstCol - 1);
+        }
+        pieces.push_back(std::move(record));
+        if (firstCol < old.lastCol()) {
+            auto p = records::multiPiece(old.opcode(), old.payload(), old.firstCol(), firstCol + 1, old.lastCol());
+            pieces.emplace_back(p.opcode, static_cast<uint16_t>(p.data.size()), p.data.data(), p.data.size(),
+                                firstCol + 1, old.lastCol());
+        }
+        // Make room first so that a failed allocation leaves the row as it was.
+        const uint16_t oldKey = old.colKey();
+        cells.reserve(cells.size() + pieces.size());
+        multi = lowerBound(cells, oldKey);
+        size_ -= multi->streamSize();
+        --count_;
+        auto at = cells.erase(multi);
+        for (auto& piece : pieces) {
+            size_ += piece.streamSize();
+            ++count_;
+            at = std::next(cells.insert(at, std::move(piece)));
+        }
+        return;
+    }
+
+    if (pos != cells.end() && pos->colKey() == k) {
+        size_ -= pos->streamSize();
+        size_ += record.streamSize();
+        *pos = std::move(record);
+        return;
+    }
+    size_ += record.streamSize();
+    ++count_;
+    cells.insert(pos, std::move(record));
+}
+
+StoredRecord* KeyedRecordList::find(int row, int col) {
+    auto it = rows_.find(static_cast<uint16_t>(row));
+    if (it == rows_.end()) return nullptr;
+    Row& cells = it->second;
+    // The covering record is the last one starting at or before col.
+    auto pos = lowerBound(cells, static_cast<uint16_t>(key(0, col + 1, 0)));
+    while (pos != cells.begin()) {
+        --pos;
+        if (covers(*pos, col)) return &*pos;
+        if (pos->lastCol() < col) break;
+    }
+    return nullptr;
+}
+
+StoredRecord* KeyedRecordList::findExact(int row, int firstCol, int lastCol) {
+    auto it = rows_.find(static_cast<uint16_t>(row));
+    if (it == rows_.end()) return nullptr;
+    uint16_t k = static_cast<uint16_t>(key(0, firstCol, lastCol));
+    auto pos = lowerBound(it->second, k);
+    return (pos != it->second.end() && pos->colKey() == k) ? &*pos : nullptr;
+}
+
+const KeyedRecordList::Row* KeyedRecordList::rowRecords(int row) const {
+    auto it = rows_.find(static_cast<uint16_t>(row));
+    return it == rows_.end() ? nullptr : &it->second;
+}
+
+void KeyedRecordList::erase(int row, int firstCol, int lastCol) {
+    auto it = rows_.find(static_cast<uint16_t>(row));
+    if (it == rows_.end()) return;
+    uint16_t k = static_cast<uint16_t>(key(0, firstCol, lastCol));
+    auto pos = lowerBound(it->second, k);
+    if (pos == it->second.end() || pos->colKey() != k) return;
+    size_ -= pos->streamSize();
+    --count_;
+    it->second.erase(pos);
+    if (it->second.empty()) rows_.erase(it);
+}
+
+void KeyedRecordList::clear() {
+    rows_.clear();
+    size_ = 0;
+    count_ = 0;
+}
+
+}  // namespace xls

@@ -1,0 +1,77 @@
+#pragma once
+// One worksheet of a book: its records waiting to be written and its settings.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/engine/KeyedRecordList.h"
+#include "core/engine/RecordList.h"
+
+namespace xls {
+
+struct MergedArea {
+    uint16_t firstRow, lastRow, firstCol, lastCol;
+};
+
+struct Sheet {
+    explicit Sheet(int number);  // 1-based number for the default name
+
+    RecordList head;           // BOF .. DIMENSIONS, built on close
+    RecordList externRefs;     // BIFF5 EXTERNCOUNT and EXTERNSHEET
+    KeyedRecordList rowFormats;  // ROW records with a height or format
+    KeyedRecordList colInfos;    // COLINFO records
+    RecordList rows;           // ROW records, built on close
+    RecordList dbCells;        // DBCELL records, built on close
+    KeyedRecordList cells;     // one record per cell
+    RecordList embedded;       // substreams kept from a template
+    RecordList headerFooter;   // HEADER and FOOTER kept from a template
+    RecordList keptSettings;   // other settings kept from a template
+    RecordList tail;           // raw records, then WINDOW2 .. EOF on close
+    RecordList selections;     // SELECTION and kept pane records
+    RecordList keptBeforeMerge;
+    RecordList keptAfterMerge;
+
+    int32_t minKey = 0x1000000;  // smallest simple key (column + row * 256) written
+    int32_t maxKey = -1;         // largest simple key written
+    int32_t nextCol = 0;         // write cursor
+    int32_t nextRow = 0;
+    uint64_t streamSize = 0;
+    int16_t colMic = 0;
+    int16_t colMac = 0;
+    int32_t rowRecordCount = 0;
+    int32_t blockCount = 0;
+
+    int16_t showGrid = 1;
+    int16_t defColWidth = 8;
+    int16_t defRowFlags = 0;
+    int16_t defRowHeight = 270;
+    std::string name;       // code page 932
+    std::string refSheets;  // the last list given to XM_SetRefSheet
+    std::array<uint8_t, 34> setup{};
+    std::vector<MergedArea> merges;  // areas still to be written in MERGEDCELLS
+    std::array<uint16_t, 4> mergeState{};
+    int16_t standardWidth = 0;
+    std::array<double, 4> margins{};  // left, right, top, bottom in inches
+    int16_t sheetOptions = 0;        // low byte hidden state, high byte sheet kind
+    Bytes codeName;                  // CODENAME data kept from a template
+    std::array<uint8_t, 34> gcwData{};
+    int32_t fitToPage = 0;
+    std::array<uint8_t, 257> columnStdFlags{};
+    int16_t windowFlags = 0x00B4;
+    int16_t topRow = 0;
+    int16_t leftCol = 0;
+    std::array<uint8_t, 10> paneData{};
+    int16_t wsBool = 0x04C1;
+    std::vector<int32_t> vBreaks;  // at most 256
+    std::vector<int32_t> hBreaks;
+    int16_t printHeaders = 0;
+    int16_t printGridlines = 0;
+    int16_t hCenter = 0;
+    int16_t vCenter = 0;
+    std::vector<std::string> formulaNames;
+
+    bool hidden() const { return sheetOptions & 1; }
+};
+
+}  // namespace xls

@@ -1,0 +1,33 @@
+#include "core/records/CellRecords.h"
+
+#include <cmath>
+
+namespace xls::records {
+
+double rkToDouble(uint32_t rk) {
+    double v;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+        uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
+
+Piece multiPiece(uint16_t opcode, const uint8_t* data, int firstCol, int from, int to) {
+    int row = getU16(data);
+    bool isRk = opcode == op::MULRK;
+    size_t step = isRk ? 6 : 2;
+    const uint8_t* entries = data + 4 + step * static_cast<size_t>(from - firstCol);
+    if (from == to) {
+        if (isRk) return {op::RK, rk(row, from, getU16(entries), getU32(entries + 2))};
+        return {op::BLANK, blank(row, from, getU16(entries))};
+    }
+    size_t n = static_cast<size_t>(to - from + 1);
+    ByteWriter w(6 + step * n);
+    w.u16(row).u16(from).raw(entries, step * n).u16(to);
+    return {opcode, w.take()};
+}
+
+}  // namespace xls::records

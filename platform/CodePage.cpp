@@ -1,0 +1,152 @@
+#include "platform/CodePage.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace platform {
+namespace {
+
+// One iconv conversion descriptor per direction, opened on first use.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts in; a sequence that does not convert is replaced by replacement
+    // (already in the target encoding) and skipped by skipBytes(in) bytes.
+    template <typename Skip>
+    std::string run(std::string_view in, std::string_view replacement, Skip skipBytes) {
+        std::string out;
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) return out;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.resize(in.size() * 4 + 16);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = out.data();
+        size_t dstLeft = out.size();
+        while (srcLeft > 0) {
+            size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            if (r != static_cast<size_t>(-1)) break;
+            if (errno == E2BIG) {
+                size_t used = out.size() - dstLeft;
+                out.resize(out.size() * 2);
+                dst = out.data() + used;
+                dstLeft = out.size() - used;
+                continue;
+            }
+            // EILSEQ or EINVAL: replace the offending sequence and go on.
+            if (dstLeft < replacement.size()) {
+                size_t used = out.size() - dstLeft;
+                out.resize(out.size() * 2 + replacement.size());
+                dst = out.data() + used;
+                dstLeft = out.size() - used;
+            }
+            for (char c : replacement) *dst++ = c;
+            dstLeft -= replacement.size();
+            size_t skip = std::min(srcLeft, skipBytes(std::string_view(src, srcLeft)));
+            src += skip;
+            srcLeft -= skip;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        out.resize(out.size() - dstLeft);
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+size_t skipCp932(std::string_view rest) {
+    auto b = static_cast<uint8_t>(rest[0]);
+    return (isLeadByte(b) && rest.size() > 1 && isTrailByte(static_cast<uint8_t>(rest[1]))) ? 2 : 1;
+}
+size_t skipUtf16(std::string_view) { return 2; }
+size_t skipUtf8(std::string_view rest) {
+    auto b = static_cast<uint8_t>(rest[0]);
+    size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return n;
+}
+
+Converter& toUtf16() {
+    static Converter c("UTF-16LE", "CP932");
+    return c;
+}
+Converter& fromUtf16() {
+    static Converter c("CP932", "UTF-16LE");
+    return c;
+}
+Converter& utf8To932() {
+    static Converter c("CP932", "UTF-8");
+    return c;
+}
+Converter& cp932ToUtf8Conv() {
+    static Converter c("UTF-8", "CP932");
+    return c;
+}
+
+}  // namespace
+
+std::vector<uint8_t> cp932ToUtf16le(std::string_view text) {
+    std::string out = toUtf16().run(text, std::string_view("\xFB\x30", 2), skipCp932);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+std::u16string cp932ToUtf16(std::string_view text) {
+    std::vector<uint8_t> le = cp932ToUtf16le(text);
+    std::u16string out(le.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(le[2 * i] | (le[2 * i + 1] << 8));
+    return out;
+}
+
+std::string utf16leToCp932(const uint8_t* bytes, size_t unitCount) {
+    return fromUtf16().run(std::string_view(reinterpret_cast<const char*>(bytes), unitCount * 2), "?", skipUtf16);
+}
+
+std::string utf16ToCp932(std::u16string_view text) {
+    std::string le(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        le[2 * i] = static_cast<char>(text[i] & 0xFF);
+        le[2 * i + 1] = static_cast<char>(text[i] >> 8);
+    }
+    return utf16leToCp932(reinterpret_cast<const uint8_t*>(le.data()), text.size());
+}
+
+std::string utf8ToCp932(std::string_view text) { return utf8To932().run(text, "?", skipUtf8); }
+std::string cp932ToUtf8(std::string_view text) { return cp932ToUtf8Conv().run(text, "\xE3\x83\xBB", skipCp932); }
+
+bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+int characterCount(std::string_view text) {
+    int count = 0;
+    for (size_t i = 0; i < text.size(); ++i, ++count) {
+        if (isLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() &&
+            isTrailByte(static_cast<uint8_t>(text[i + 1])))
+            ++i;
+    }
+    return count;
+}
+
+bool namesEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<uint8_t>(a[i]);
+        auto y = static_cast<uint8_t>(b[i]);
+        if (isLeadByte(x) && i + 1 < a.size()) {
+            // A double-byte character compares exactly, trail byte included.
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (x >= 'a' && x <= 'z') x -= 32;
+        if (y >= 'a' && y <= 'z') y -= 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace platform

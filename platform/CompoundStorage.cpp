@@ -1,0 +1,233 @@
+#include "platform/CompoundStorage.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
+
+#include <cstdio>
+#include <strings.h>
+
+namespace platform {
+namespace {
+
+// The library must stay silent: libgsf reports damaged files through GLib's log.
+void quietInit() {
+    static const bool done = [] {
+        gsf_init();
+        g_log_set_handler("libgsf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
+                                                                 G_LOG_FLAG_RECURSION),
+                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        return true;
+    }();
+    (void)done;
+}
+
+struct GObjectUnref {
+    void operator()(gpointer p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+// A stream of an opened compound file, read through libgsf.
+class GsfStream final : public ByteStream {
+public:
+    GsfStream(GsfInput* input, GsfInfile* owner) : input_(input), owner_(GSF_INFILE(g_object_ref(owner))) {}
+    size_t readAt(uint64_t offset, void* buffer, size_t count) override {
+        uint64_t total = size();
+        if (offset >= total) return 0;
+        if (count > total - offset) count = static_cast<size_t>(total - offset);
+        if (gsf_input_seek(input_.get(), static_cast<gsf_off_t>(offset), G_SEEK_SET)) return 0;
+        return gsf_input_read(input_.get(), count, static_cast<guint8*>(buffer)) ? count : 0;
+    }
+    size_t writeAt(uint64_t, const void*, size_t) override { return 0; }
+    uint64_t size() const override { return static_cast<uint64_t>(gsf_input_size(input_.get())); }
+
+private:
+    GPtr<GsfInput> input_;
+    GPtr<GsfInfile> owner_;
+};
+
+class GsfReader final : public CompoundReader {
+public:
+    explicit GsfReader(GsfInfile* root) : root_(root) {}
+    std::unique_ptr<ByteStream> openStream(const std::string& name) override {
+        int n = gsf_infile_num_children(root_.get());
+        for (int i = 0; i < n; ++i) {
+            const char* childName = gsf_infile_name_by_index(root_.get(), i);
+            if (!childName || strcasecmp(childName, name.c_str()) != 0) continue;
+            GsfInput* child = gsf_infile_child_by_index(root_.get(), i);
+            if (!child) return nullptr;
+            if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+                g_object_unref(child);  // a storage, not a stream
+                return nullptr;
+            }
+            return std::make_unique<GsfStream>(child, root_.get());
+        }
+        return nullptr;
+    }
+    ClassId rootClass() const override {
+        ClassId id{};
+        gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(root_.get()), id.data());
+        return id;
+    }
+
+private:
+    GPtr<GsfInfile> root_;
+};
+
+GsfInfile* openInfile(const std::string& path) {
+    quietInit();
+    GError* err = nullptr;
+    GsfInput* input = gsf_input_stdio_new(path.c_str(), &err);
+    if (!input) {
+        if (err) g_error_free(err);
+        return nullptr;
+    }
+    GsfInfile* infile = gsf_infile_msole_new(input, &err);
+    g_object_unref(input);
+    if (!infile) {
+        if (err) g_error_free(err);
+        return nullptr;
+    }
+    return infile;
+}
+
+// Copies one element of a source compound file, storages recursively with
+// their class identifiers.
+bool copyElement(GsfInput* source, GsfOutfile* parent, const char* name) {
+    bool isStorage = GSF_IS_INFILE(source) && gsf_infile_num_children(GSF_INFILE(source)) >= 0;
+    GPtr<GsfOutput> out(gsf_outfile_new_child(parent, name, isStorage));
+    if (!out) return false;
+    bool ok = true;
+    if (isStorage) {
+        GsfInfile* dir = GSF_INFILE(source);
+        guint8 id[16];
+        if (gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(dir), id))
+            gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out.get()), id);
+        int n = gsf_infile_num_children(dir);
+        for (int i = 0; ok && i < n; ++i) {
+            GPtr<GsfInput> child(gsf_infile_child_by_index(dir, i));
+            ok = child && copyElement(child.get(), GSF_OUTFILE(out.get()), gsf_infile_name_by_index(dir, i));
+        }
+    } else {
+        ok = gsf_input_seek(source, 0, G_SEEK_SET) == FALSE && gsf_input_copy(source, out.get());
+    }
+    return gsf_output_close(out.get()) && ok;
+}
+
+bool writeStream(GsfOutfile* parent, const char* name, const MemoryStream& content) {
+    GPtr<GsfOutput> out(gsf_outfile_new_child(parent, name, FALSE));
+    if (!out) return false;
+    const auto& bytes = content.bytes();
+    bool ok = bytes.empty() || gsf_output_write(out.get(), bytes.size(), bytes.data());
+    return gsf_output_close(out.get()) && ok;
+}
+
+class GsfWriter final : public CompoundWriter {
+public:
+    GsfWriter(GsfOutput* sink, std::string streamName, ClassId rootClass, GsfInfile* source)
+        : sink_(sink), streamName_(std::move(streamName)), rootClass_(rootClass), source_(source) {}
+    ~GsfWriter() override { abandon(); }
+
+    ByteStream& stream() override { return content_; }
+
+    bool commit() override {
+        if (!sink_) return false;
+        GPtr<GsfOutfile> root(gsf_outfile_msole_new(sink_.get()));
+        bool ok = root && gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root.get()), rootClass_.data());
+        bool written = false;
+        if (ok && source_) {
+            int n = gsf_infile_num_children(source_.get());
+            for (int i = 0; ok && i < n; ++i) {
+                const char* name = gsf_infile_name_by_index(source_.get(), i);
+                if (name && strcasecmp(name, streamName_.c_str()) == 0) {
+                    ok = writeStream(root.get(), name, content_);
+                    written = true;
+                    continue;
+                }
+                GPtr<GsfInput> child(gsf_infile_child_by_index(source_.get(), i));
+                ok = child && copyElement(child.get(), root.get(), name);
+            }
+        }
+        if (ok && !written) ok = writeStream(root.get(), streamName_.c_str(), content_);
+        if (root) ok = gsf_output_close(GSF_OUTPUT(root.get())) && ok;
+        if (!ok) gsf_output_set_error(sink_.get(), 0, "compound file not written");
+        // Closing the sink renames the finished file into place, or removes it after an error.
+        ok = gsf_output_close(sink_.get()) && ok;
+        sink_.reset();
+        source_.reset();
+        return ok;
+    }
+
+    void abandon() override {
+        if (!sink_) return;
+        gsf_output_set_error(sink_.get(), 0, "abandoned");
+        gsf_output_close(sink_.get());
+        sink_.reset();
+        source_.reset();
+    }
+
+private:
+    GPtr<GsfOutput> sink_;
+    std::string streamName_;
+    ClassId rootClass_;
+    GPtr<GsfInfile> source_;
+    MemoryStream content_;
+};
+
+GsfOutput* openSink(const std::string& path) {
+    quietInit();
+    GError* err = nullptr;
+    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), &err);
+    if (err) g_error_free(err);
+    return sink;
+}
+
+}  // namespace
+
+ClassId classIdFromText(const std::string& text) {
+    // Layout on disk: Data1 (LE32), Data2 (LE16), Data3 (LE16), Data4 (8 bytes as written).
+    ClassId id{};
+    unsigned int d1 = 0, d2 = 0, d3 = 0, b[8] = {};
+    std::sscanf(text.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &d1, &d2, &d3, &b[0], &b[1], &b[2],
+                &b[3], &b[4], &b[5], &b[6], &b[7]);
+    for (int i = 0; i < 4; ++i) id[i] = static_cast<uint8_t>(d1 >> (8 * i));
+    for (int i = 0; i < 2; ++i) id[4 + i] = static_cast<uint8_t>(d2 >> (8 * i));
+    for (int i = 0; i < 2; ++i) id[6 + i] = static_cast<uint8_t>(d3 >> (8 * i));
+    for (int i = 0; i < 8; ++i) id[8 + i] = static_cast<uint8_t>(b[i]);
+    return id;
+}
+
+std::unique_ptr<CompoundWriter> CompoundWriter::create(const std::string& path, const ClassId& rootClass,
+                                                       const std::string& streamName) {
+    GsfOutput* sink = openSink(path);
+    if (!sink) return nullptr;
+    return std::make_unique<GsfWriter>(sink, streamName, rootClass, nullptr);
+}
+
+std::unique_ptr<CompoundWriter> CompoundWriter::rewrite(const std::string& path, const std::string& streamName) {
+    GsfInfile* source = openInfile(path);
+    if (!source) return nullptr;
+    ClassId rootClass{};
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(source), rootClass.data());
+    GsfOutput* sink = openSink(path);
+    if (!sink) {
+        g_object_unref(source);
+        return nullptr;
+    }
+    return std::make_unique<GsfWriter>(sink, streamName, rootClass, source);
+}
+
+std::unique_ptr<CompoundReader> CompoundReader::open(const std::string& path) {
+    GsfInfile* root = openInfile(path);
+    if (!root) return nullptr;
+    return std::make_unique<GsfReader>(root);
+}
+
+}  // namespace platform
