@@ -37,6 +37,12 @@ XLSQRB2_API int XM_Cancel(int handle);
 /* Releases a book opened for reading. */
 XLSQRB2_API int XM_ReadClose(int handle);
 
+/* ---- Fonts and number formats ---- */
+
+/* ---- Cell attributes and borders ---- */
+
+/* ---- Cell writing ---- */
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,7 @@
 #include "core/engine/BookFile.h"
 #include "core/engine/RecordList.h"
 #include "core/engine/Sheet.h"
+#include "core/styles/CellAttr.h"
 
 namespace xls {
 
@@ -23,7 +24,7 @@ struct Book {
     RecordList fonts;
     RecordList formats;
     RecordList xfs;
-    RecordList xfDescriptions;  // user attribute sets, never written
+    std::vector<CellAttr> xfDescriptions;  // looks of XF 21 upward, never written
     RecordList styles;
     RecordList palette;
     RecordList boundSheets;  // built on close
@@ -46,6 +47,9 @@ struct Book {
     std::array<int32_t, 2> readPosition{};
     int16_t activeSheet = 0;
     int32_t hasVbaProject = 0;
+
+    // Vertical alignment of cells that do not give one: centre for version 2002 books, else bottom.
+    int16_t defaultVertAlign = 2;
 
     int sheetCount() const { return static_cast<int>(sheets.size()); }
     int versionFlag() const { return file->versionFlag; }

@@ -49,6 +49,7 @@ int BookTable::create(const std::string& fileName, int sheetCount, int versionCo
     if (book->file->create(fileName, v.flag) != 0) return kCannotOpen;
 
     book->templateMode = forTemplate;
+    book->defaultVertAlign = v.number == 2002 ? 1 : 2;
     book->fileName = fileName;
     book->defaultFontName = v.flag ? "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e" : "\x96\xbe\x92\xa9";
     fillGlobalsHead(book->globalsHead, v.flag, sheetCount);
