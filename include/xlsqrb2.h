@@ -42,6 +42,23 @@ XLSQRB2_API int XM_ReadClose(int handle);
 /* ---- Cell attributes and borders ---- */
 
 /* ---- Cell writing ---- */
+/* In the *2 forms xf is a cell-attribute (XF) index; 15 keeps the cell's look,
+ * a negative value -n applies XF n exactly, without combining. */
+
+/* Writes a text (a leading apostrophe is dropped; null writes a blank cell). */
+XLSQRB2_API int XM_WriteStr(int handle, int sheet, int col, int row, const char* text);
+/* Writes a text with an XF index. */
+XLSQRB2_API int XM_WriteStr2(int handle, int sheet, int col, int row, const char* text, int xf);
+/* Writes an integer. */
+XLSQRB2_API int XM_WriteInt(int handle, int sheet, int col, int row, int value);
+/* Writes an integer with an XF index. */
+XLSQRB2_API int XM_WriteInt2(int handle, int sheet, int col, int row, int value, int xf);
+/* Writes a number. */
+XLSQRB2_API int XM_WriteDouble(int handle, int sheet, int col, int row, double value);
+/* Writes a number with an XF index. */
+XLSQRB2_API int XM_WriteDouble2(int handle, int sheet, int col, int row, double value, int xf);
+/* Appends a raw record (opcode, length bytes of data) to the end of a sheet. */
+XLSQRB2_API int XM_WriteBin(int handle, int sheet, int opcode, int length, const void* data);
 
 #ifdef __cplusplus
 }

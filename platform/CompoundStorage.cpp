@@ -156,10 +156,12 @@ public:
             }
         }
         if (ok && !written) ok = writeStream(root.get(), streamName_.c_str(), content_);
-        if (root) ok = gsf_output_close(GSF_OUTPUT(root.get())) && ok;
+        // An error on the sink makes its close remove the unfinished file
+        // instead of renaming it over the target.
         if (!ok) gsf_output_set_error(sink_.get(), 0, "compound file not written");
-        // Closing the sink renames the finished file into place, or removes it after an error.
-        ok = gsf_output_close(sink_.get()) && ok;
+        // Closing the root closes the sink too.
+        if (root) ok = gsf_output_close(GSF_OUTPUT(root.get())) && ok;
+        if (!gsf_output_is_closed(sink_.get())) ok = gsf_output_close(sink_.get()) && ok;
         sink_.reset();
         source_.reset();
         return ok;

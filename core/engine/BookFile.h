@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine/PagedFile.h"
+#include "core/engine/SharedStrings.h"
 #include "platform/CompoundStorage.h"
 
 namespace xls {
@@ -46,6 +47,8 @@ public:
     int versionNumber = 97;
     int rowLimit = 0x10000;
     int32_t status = 0;
+    SharedStrings strings;  // BIFF8 texts
+    Bytes recalcId;         // RECALCID data of a read or template file
 
 private:
     std::unique_ptr<platform::CompoundWriter> writer_;

@@ -1,0 +1,29 @@
+// Writing cell values.
+#include "xlsqrb2.h"
+
+#include "core/api/Guard.h"
+#include "core/engine/CellWriter.h"
+
+using namespace xls;
+
+extern "C" {
+
+int XM_WriteStr(int h, int sheet, int col, int row, const char* text) { return XM_WriteStr2(h, sheet, col, row, text, 15); }
+int XM_WriteStr2(int h, int sheet, int col, int row, const char* text, int xf) {
+    return guarded(kNoMemory, [&] { return writeString(h, sheet, col, row, text, xf); });
+}
+int XM_WriteInt(int h, int sheet, int col, int row, int value) { return XM_WriteInt2(h, sheet, col, row, value, 15); }
+int XM_WriteInt2(int h, int sheet, int col, int row, int value, int xf) {
+    return guarded(kNoMemory, [&] { return writeInt(h, sheet, col, row, value, xf); });
+}
+int XM_WriteDouble(int h, int sheet, int col, int row, double value) {
+    return XM_WriteDouble2(h, sheet, col, row, value, 15);
+}
+int XM_WriteDouble2(int h, int sheet, int col, int row, double value, int xf) {
+    return guarded(kNoMemory, [&] { return writeDouble(h, sheet, col, row, value, xf); });
+}
+int XM_WriteBin(int h, int sheet, int opcode, int length, const void* data) {
+    return guarded(kCannotOpen, [&] { return writeBin(h, sheet, opcode, length, data); });
+}
+
+}  // extern "C"

@@ -1,0 +1,64 @@
+#include "core/engine/CellWriter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/records/CellRecords.h"
+
+namespace xls {
+
+int writeString(int handle, int sheetIndex, int col, int row, const char* text, int xf) {
+    if (!text) return insertCell(handle, sheetIndex, col, row, xf, op::BLANK,
+                                 [&](int x) { return records::blank(row, col, x); });
+
+    Book* book = BookTable::instance().find(handle);
+    std::string_view s(text);
+    if (book && book->templateMode && s.starts_with("**")) {
+        // A marker left in a template becomes an empty cell that keeps its look.
+        Book* checked = nullptr;
+        if (int rc = BookTable::instance().checkCell(handle, sheetIndex, col, row, checked); rc != kOk) return rc;
+        Sheet& sheet = checked->sheets[sheetIndex];
+        int keep = xf < 0 ? -xf : xf;
+        if (keep == 15)
+            if (const StoredRecord* old = sheet.cells.find(row, col))
+                keep = getU16(old->payload() + records::xfOffset(old->opcode(), old->firstCol(), col));
+        sheet.cells.insert(op::BLANK, records::blank(row, col, keep), row, col, col);
+        return kOk;
+    }
+    if (s.starts_with('\'')) s.remove_prefix(1);
+
+    if (book && book->isBiff8()) {
+        // Validate before the text joins the shared strings.
+        Book* checked = nullptr;
+        if (int rc = BookTable::instance().checkCell(handle, sheetIndex, col, row, checked); rc != kOk) return rc;
+        return insertCell(handle, sheetIndex, col, row, xf, op::LABELSST, [&](int x) {
+            uint32_t index = checked->file->strings.add(s);
+            return records::labelSst(row, col, x, index);
+        });
+    }
+    return insertCell(handle, sheetIndex, col, row, xf, op::LABEL,
+                      [&](int x) { return records::label(row, col, x, s); });
+}
+
+int writeInt(int handle, int sheetIndex, int col, int row, int32_t value, int xf) {
+    if (value > records::kRkMax || value < records::kRkMin)
+        return writeDouble(handle, sheetIndex, col, row, static_cast<double>(value), xf);
+    return insertCell(handle, sheetIndex, col, row, xf, op::RK,
+                      [&](int x) { return records::rk(row, col, x, records::rkFromInt(value)); });
+}
+
+int writeDouble(int handle, int sheetIndex, int col, int row, double value, int xf) {
+    if (value == 0 || std::isnan(value)) value = 0.0;  // -0.0 and NaN are stored as +0.0
+    return insertCell(handle, sheetIndex, col, row, xf, op::NUMBER,
+                      [&](int x) { return records::number(row, col, x, value); });
+}
+
+int writeBin(int handle, int sheetIndex, int opcode, int length, const void* data) {
+    Book* book = nullptr;
+    if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
+    if (length < 0 || length > 8224 || (length > 0 && !data)) return kBadLength;
+    book->sheets[sheetIndex].tail.append(static_cast<uint16_t>(opcode), data, static_cast<size_t>(length));
+    return kOk;
+}
+
+}  // namespace xls

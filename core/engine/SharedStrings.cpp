@@ -1,0 +1,80 @@
+#include "core/engine/SharedStrings.h"
+
+#include <algorithm>
+
+#include "core/engine/BiffText.h"
+#include "core/records/Opcodes.h"
+
+namespace xls {
+
+void SharedStrings::flush() {
+    if (buffer_.empty()) return;
+    bytesBefore_ += static_cast<uint32_t>(buffer_.size() + 4);
+    records_.append(records_.empty() ? op::SST : op::CONTINUE, std::move(buffer_));
+    buffer_.clear();
+}
+
+uint32_t SharedStrings::add(std::string_view text) {
+    if (first_ && records_.empty() && buffer_.empty()) buffer_.assign(8, 0);  // room for the two counts
+    first_ = false;
+    if (text.size() > kMaxChars) text = text.substr(0, kMaxChars);
+
+    auto [it, inserted] = index_.try_emplace(std::string(text), static_cast<uint32_t>(index_.size()));
+    if (!inserted) {
+        lastIndex = templateCount + it->second;
+        return lastIndex;
+    }
+
+    if (buffer_.size() > kMaxRecordData - 16) flush();
+    if (totalCount % bucketSize == 0)
+        positions_.push_back({bytesBefore_, static_cast<uint16_t>(buffer_.size())});
+
+    BiffText t = encodeText(text);
+    buffer_.reserve(kMaxRecordData);
+    buffer_.push_back(static_cast<uint8_t>(t.charCount));
+    buffer_.push_back(static_cast<uint8_t>(t.charCount >> 8));
+    buffer_.push_back(t.wide ? 1 : 0);
+    size_t done = 0;
+    while (done < t.bytes.size()) {
+        size_t room = kMaxRecordData - buffer_.size();
+        size_t chunk = std::min(t.bytes.size() - done, room);
+        if (t.wide) chunk &= ~size_t{1};  // a UTF-16 unit is never split
+        buffer_.insert(buffer_.end(), t.bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                       t.bytes.begin() + static_cast<std::ptrdiff_t>(done + chunk));
+        done += chunk;
+        if (done < t.bytes.size()) {
+            flush();
+            buffer_.push_back(t.wide ? 1 : 0);  // a continued text starts with its option byte
+        }
+    }
+    lastIndex = uniqueCount;
+    ++uniqueCount;
+    ++totalCount;
+    return lastIndex;
+}
+
+void SharedStrings::finish() {
+    flush();
+    if (!records_.empty() && records_[0].data.size() >= 8) {
+        putU32(records_[0].data.data(), totalCount);
+        putU32(records_[0].data.data() + 4, uniqueCount);
+    }
+}
+
+Bytes SharedStrings::buildExtSst(uint32_t sstBase) const {
+    uint32_t dsst = bucketSize;
+    while ((totalCount / dsst) * 8 + 322 >= 2036) dsst += bucketSize;
+    Bytes data((totalCount / dsst) * 8 + 322, 0);
+    putU16(data.data(), dsst);
+    uint32_t step = dsst / bucketSize;
+    for (uint32_t i = 0; i * dsst < totalCount; ++i) {
+        size_t at = 2 + 8 * static_cast<size_t>(i);
+        if (at + 8 > data.size() || i * step >= positions_.size()) break;
+        const Position& p = positions_[i * step];
+        putU32(data.data() + at, sstBase + p.bytesBefore + p.offset);
+        putU16(data.data() + at + 4, p.offset + 4u);
+    }
+    return data;
+}
+
+}  // namespace xls

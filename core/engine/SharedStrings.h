@@ -1,0 +1,50 @@
+#pragma once
+// The shared string table of a BIFF8 book: every distinct text once, numbered
+// in the order first added, assembled into SST and CONTINUE records as texts
+// arrive, with the positions the EXTSST index needs.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/engine/RecordList.h"
+
+namespace xls {
+
+class SharedStrings {
+public:
+    static constexpr size_t kMaxRecordData = 8224;
+    static constexpr size_t kMaxChars = 32767;
+
+    // Finds or adds text (code page 932, cut to 32767 bytes); returns its index.
+    uint32_t add(std::string_view text);
+    // Completes the last record and writes the counts into the SST record.
+    void finish();
+    // EXTSST data for an SST whose count field sits 4 bytes before sstBase.
+    Bytes buildExtSst(uint32_t sstBase) const;
+
+    const RecordList& records() const { return records_; }
+    uint32_t totalCount = 0;
+    uint32_t uniqueCount = 0;
+    uint32_t lastIndex = 0;
+    uint32_t templateCount = 0;
+    uint16_t bucketSize = 8;
+
+private:
+    void flush();
+
+    struct Position {
+        uint32_t bytesBefore;  // stream bytes of the records finished before
+        uint16_t offset;       // offset inside the record being assembled
+    };
+    std::unordered_map<std::string, uint32_t> index_;  // text -> ordinal from 0
+    std::vector<Position> positions_;                  // one per bucketSize strings
+    RecordList records_;
+    Bytes buffer_;
+    uint32_t bytesBefore_ = 0;
+    bool first_ = true;
+};
+
+}  // namespace xls
