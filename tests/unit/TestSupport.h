@@ -1,0 +1,41 @@
+#pragma once
+// Shared helpers of the tests: a scratch folder, running the oracle programs.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+struct RunResult {
+    int status = -1;  // exit status, -1 when it could not run
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+// Runs a program without a shell and waits for it.
+RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+bool haveProgram(const std::string& name);
+// The Debian Python that has the oracle modules (xlrd, olefile).
+std::string python();
+std::string oracleScript(const std::string& name);
+std::string fixture(const std::string& name);
+
+// Code page 932 bytes of a UTF-8 text.
+std::string sjis(const std::string& utf8);
+
+}  // namespace testing_support
