@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgsf-1-dev libglib2.0-dev
+  libgsf-1-dev libglib2.0-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   python3 python3-xlrd python3-olefile python3-xlwt
   gnumeric libreoffice-calc-nogui

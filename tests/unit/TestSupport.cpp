@@ -80,3 +80,86 @@ std::string fixture(const std::string& name) { return std::string(XLS_TEST_FIXTU
 std::string sjis(const std::string& utf8) { return platform::utf8ToCp932(utf8); }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+nlohmann::json readWithXlrd(const std::string& path, bool compact) {
+    std::vector<std::string> argv = {python(), oracleScript("xlrd_dump.py"), path};
+    if (compact) argv.push_back("--compact");
+    RunResult r = run(argv);
+    if (r.status != 0) return nlohmann::json{{"error", r.err}};
+    return nlohmann::json::parse(r.out);
+}
+
+Table parseCsv(const std::string& text) {
+    Table rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = any = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+            any = true;
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.empty()) {
+        row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<Table> readWithGnumeric(const std::string& path, const std::vector<std::string>& env) {
+    TempDir out;
+    RunResult r = run({"ssconvert", "-S", path, out.path("sheet.%n.csv")}, env);
+    std::vector<Table> sheets;
+    for (int n = 0;; ++n) {
+        std::string text = slurp(out.path("sheet." + std::to_string(n) + ".csv"));
+        if (text.empty() && !std::filesystem::exists(out.path("sheet." + std::to_string(n) + ".csv"))) break;
+        sheets.push_back(parseCsv(text));
+    }
+    (void)r;
+    return sheets;
+}
+
+std::map<std::string, Table> readWithLibreOffice(const std::string& path) {
+    TempDir out;
+    TempDir profile;
+    RunResult r = run({"soffice", "-env:UserInstallation=file://" + profile.dir().string(), "--headless",
+                       "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+                       "--outdir", out.dir().string(), path});
+    std::map<std::string, Table> sheets;
+    std::string stem = std::filesystem::path(path).stem().string() + "-";
+    for (const auto& e : std::filesystem::directory_iterator(out.dir())) {
+        std::string name = e.path().stem().string();
+        if (e.path().extension() != ".csv" || !name.starts_with(stem)) continue;
+        sheets[name.substr(stem.size())] = parseCsv(slurp(e.path().string()));
+    }
+    (void)r;
+    return sheets;
+}
+
+}  // namespace testing_support

@@ -39,3 +39,20 @@ std::string fixture(const std::string& name);
 std::string sjis(const std::string& utf8);
 
 }  // namespace testing_support
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+namespace testing_support {
+
+using Table = std::vector<std::vector<std::string>>;
+
+// What xlrd reads (see tests/oracle/xlrd_dump.py); compact leaves out the looks.
+nlohmann::json readWithXlrd(const std::string& path, bool compact = true);
+// Every sheet as gnumeric's ssconvert exports it to CSV, in sheet order.
+std::vector<Table> readWithGnumeric(const std::string& path, const std::vector<std::string>& env = {});
+// Every sheet as LibreOffice exports it to CSV, by sheet name.
+std::map<std::string, Table> readWithLibreOffice(const std::string& path);
+Table parseCsv(const std::string& text);
+
+}  // namespace testing_support
