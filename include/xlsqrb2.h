@@ -39,7 +39,46 @@ XLSQRB2_API int XM_ReadClose(int handle);
 
 /* ---- Fonts and number formats ---- */
 
+/* Replaces row 0..4 of the default fonts that books created afterwards start with. 0, -34 bad row, -31 name over 32 bytes. */
+XLSQRB2_API int XE_SetDefFont(int row, const char* name, double size, int colour, int style, int underline);
+/* Font index of a font (empty name, size -1: the book's default), added when the book has none equal; index 4 is never used. */
+XLSQRB2_API int XM_FontNo(int book, const char* name, double size, int colour, int style, int underline);
+/* Number-format index of a format text, added from 176 up when the book has none equal; -31 for empty or too long text. */
+XLSQRB2_API int XM_FmtNo(int book, const char* text);
+
 /* ---- Cell attributes and borders ---- */
+
+/* A cell look: 25 shorts (font, format, horzAlign, wrapText, vertAlign, orientation, top/bottom/left/right
+ * line styles, top/bottom/left/right colours, pattern, patternColor, backColor, shrinkToFit, mergeCells,
+ * diagonal, diagStyle, diagColor, indent, rotation, protection); -1 means not given (999 for rotation).
+ * A line argument packs a line style in bits 0-3 and a palette index in bits 8-15. */
+
+/* Fills a 25-short look with -1 and rotation with 999. */
+XLSQRB2_API int XM_InitAttr(short* attr);
+/* Returns the XF index of a look, adding an XF record when the book has no equal one. */
+XLSQRB2_API int XM_GetAttrNo2(int book, const short* attr);
+/* Short form of XM_GetAttrNo2: line styles and colours of the top, bottom, left and right edges in bytes 3..0 (style 0xFF = no line). */
+XLSQRB2_API int XM_GetAttrNo(int book, int lines, int colors, int horzAlign, int font, int format);
+/* Gives a cell the look of XF |xf|: combined with its look for xf >= 0, replacing it for xf < 0. */
+XLSQRB2_API int XM_SetAttr(int book, int sheet, int col, int row, int xf);
+/* Combines a look into a cell's look. */
+XLSQRB2_API int XM_SetAttr2(int book, int sheet, int col, int row, const short* attr);
+/* XM_SetAttr over a rectangle (corners in any order); cells that do not exist become blank cells. */
+XLSQRB2_API int XM_SetAttrExt(int book, int sheet, int col1, int row1, int col2, int row2, int xf);
+/* XM_SetAttr2 over a rectangle; mergeCells 1 also merges the rectangle (BIFF8). */
+XLSQRB2_API int XM_SetAttrExt2(int book, int sheet, int col1, int row1, int col2, int row2, const short* attr);
+/* Sets the bottom edge of every cell of the rectangle. */
+XLSQRB2_API int XM_UnderLine(int book, int sheet, int col1, int row1, int col2, int row2, int line);
+/* Sets the top edge of every cell of the rectangle. */
+XLSQRB2_API int XM_OverLine(int book, int sheet, int col1, int row1, int col2, int row2, int line);
+/* Sets the left edge of every cell of the rectangle. */
+XLSQRB2_API int XM_LeftLine(int book, int sheet, int col1, int row1, int col2, int row2, int line);
+/* Sets the right edge of every cell of the rectangle. */
+XLSQRB2_API int XM_RightLine(int book, int sheet, int col1, int row1, int col2, int row2, int line);
+/* Sets all four edges of every cell of the rectangle (a grid). */
+XLSQRB2_API int XM_LtcLine(int book, int sheet, int col1, int row1, int col2, int row2, int line);
+/* Draws a box round the rectangle. */
+XLSQRB2_API int XM_BoxLine(int book, int sheet, int col1, int row1, int col2, int row2, int line);
 
 /* ---- Cell writing ---- */
 /* In the *2 forms xf is a cell-attribute (XF) index; 15 keeps the cell's look,
