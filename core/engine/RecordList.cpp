@@ -3,8 +3,9 @@
 namespace xls {
 
 void RecordList::append(uint16_t opcode, Bytes data) {
-    size_ += 4 + data.size();
+    size_t added = 4 + data.size();
     records_.push_back(Record{opcode, std::move(data)});
+    size_ += added;
 }
 
 void RecordList::append(uint16_t opcode, const void* data, size_t length) {

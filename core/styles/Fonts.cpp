@@ -79,8 +79,9 @@ int buildFont(bool biff8, std::string_view name, double size, int colour, int st
     records::FontHead h;
     h.height = twips(clampFontSize(size));
     int bits = style < 0 ? 0 : (style & 0xFF);
-    h.weight = (bits & 1) ? 700 : 400;  // bold goes by weight only
-    h.options = static_cast<uint16_t>(((bits & 2) ? 0x0002 : 0) | ((bits & 4) ? 0x0008 : 0));
+    h.weight = (bits & 1) ? 700 : 400;
+    // The bold bit goes with the weight: some readers look only at the bit.
+    h.options = static_cast<uint16_t>(((bits & 1) ? 0x0001 : 0) | ((bits & 2) ? 0x0002 : 0) | ((bits & 4) ? 0x0008 : 0));
     h.escapement = (bits & 16) ? 2 : (bits & 8) ? 1 : 0;
     h.colour = colour > 0 ? static_cast<uint16_t>(colour) : 0x7FFF;
     h.underline = static_cast<uint8_t>(underline < 0 ? 0 : underline);

@@ -143,7 +143,7 @@ TEST(FontBuildTest, SizeStyleColourAndUnderline) {
         {"below 1 point is 1 point", 0.5, 0, 0, 0, "14 00 00 00 FF 7F 90 01 00 00 00 00 80 A2"},
         {"above 409 points is 409", 500, 0, 0, 0, "F4 1F 00 00 FF 7F 90 01 00 00 00 00 80 A2"},
         {"twips truncate", 10.99, 0, 0, 0, "DB 00 00 00 FF 7F 90 01 00 00 00 00 80 A2"},
-        {"bold is weight only", 11, 0, 1, 0, "DC 00 00 00 FF 7F BC 02 00 00 00 00 80 A2"},
+        {"bold sets the weight and the bold bit", 11, 0, 1, 0, "DC 00 01 00 FF 7F BC 02 00 00 00 00 80 A2"},
         {"italic", 11, 0, 2, 0, "DC 00 02 00 FF 7F 90 01 00 00 00 00 80 A2"},
         {"struck out", 11, 0, 4, 0, "DC 00 08 00 FF 7F 90 01 00 00 00 00 80 A2"},
         {"superscript", 11, 0, 8, 0, "DC 00 00 00 FF 7F 90 01 01 00 00 00 80 A2"},
@@ -281,7 +281,7 @@ TEST_F(FontBookTest, SetDefFontChangesOnlyBooksCreatedAfterwards) {
     Book& b8 = book(create(97));
     EXPECT_EQ(b8.fonts[4].data, hexBytes("A0 00 02 00 0C 00 90 01 00 00 01 00 80 A2 05 00 41 72 69 61 6C"));
     // A row set without a name is 明朝, not the book's Gothic.
-    EXPECT_EQ(b8.fonts[0].data, hexBytes("DC 00 00 00 FF 7F BC 02 00 00 00 00 80 A2 02 01 0E 66 1D 67"));
+    EXPECT_EQ(b8.fonts[0].data, hexBytes("DC 00 01 00 FF 7F BC 02 00 00 00 00 80 A2 02 01 0E 66 1D 67"));
     EXPECT_EQ(b8.fonts[1].data, hexBytes(std::string("DC 00 00 00 FF 7F 90 01 00 00 00 03 80 00 ") + kGothicBiff8));
     Book& b5 = book(create(95));
     EXPECT_EQ(b5.fonts[4].data, hexBytes("A0 00 02 00 0C 00 90 01 00 00 01 00 80 A2 05 41 72 69 61 6C"));
