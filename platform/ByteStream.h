@@ -19,6 +19,8 @@ public:
     virtual uint64_t size() const = 0;
     // Last operating-system error, 0 when none.
     virtual int lastError() const { return 0; }
+    // A hint that the store will grow to bytes; saves regrowing a memory store.
+    virtual void reserve(uint64_t bytes) { (void)bytes; }
 };
 
 // A growable in-memory store; the content of a stream that is written on commit.
@@ -30,6 +32,7 @@ public:
     size_t writeAt(uint64_t offset, const void* data, size_t count) override;
     uint64_t size() const override { return bytes_.size(); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+    void reserve(uint64_t bytes) override { bytes_.reserve(bytes); }
 
 private:
     std::vector<uint8_t> bytes_;

@@ -40,6 +40,10 @@ public:
     size_t readBytes(void* buffer, size_t count) { return paged_.read(buffer, count); }
     void seek(int64_t offset) { paged_.seek(offset, 0); }
     PagedFile& paged() { return paged_; }
+    // The stream being written will hold about bytes.
+    void expectStreamSize(uint64_t bytes) {
+        if (writer_) writer_->stream().reserve(bytes);
+    }
     bool isOpen() const { return paged_.isOpen(); }
 
     void setVersion(int flag, int number);

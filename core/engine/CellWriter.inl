@@ -22,7 +22,7 @@ int insertCell(int handle, int sheetIndex, int col, int row, int xf, uint16_t op
     }
     int resolved = resolveCellXf(*book, sheet, col, row, xf, !exact);
     if (resolved < 0) return resolved;
-    Bytes record = makeRecord(resolved);
+    auto record = makeRecord(resolved);
     sheet.cells.insert(opcode, static_cast<uint16_t>(record.size()), record.data(), record.size(), row, col, col);
     return kOk;
 }

@@ -58,10 +58,29 @@ bool covers(const StoredRecord& r, int col) { return r.firstCol() <= col && col 
 
 }  // namespace
 
+KeyedRecordList::Row* KeyedRecordList::existingRow(int row) const {
+    auto r = static_cast<uint16_t>(row);
+    size_t block = r >> 8;
+    if (block >= index_.size() || !index_[block]) return nullptr;
+    return (*index_[block])[r & 0xFF];
+}
+
+KeyedRecordList::Row& KeyedRecordList::rowFor(int row) {
+    if (Row* found = existingRow(row)) return *found;
+    auto r = static_cast<uint16_t>(row);
+    size_t block = r >> 8;
+    if (block >= index_.size()) index_.resize(block + 1);
+    if (!index_[block]) index_[block] = std::make_unique<IndexBlock>();
+    // Rows usually arrive in ascending order: hint the end of the tree.
+    auto it = rows_.emplace_hint(rows_.end(), r, Row{});
+    (*index_[block])[r & 0xFF] = &it->second;
+    return it->second;
+}
+
 void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength,
                              int row, int firstCol, int lastCol) {
     StoredRecord record(opcode, length, payload, std::max<size_t>(payloadLength, length), firstCol, lastCol);
-    Row& cells = rows_[static_cast<uint16_t>(row)];
+    Row& cells = rowFor(row);
     const uint16_t k = static_cast<uint16_t>(key(0, firstCol, lastCol));
 
     // Appending in ascending order is the common case: no search.
@@ -125,9 +144,9 @@ void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* pa
 }
 
 StoredRecord* KeyedRecordList::find(int row, int col) {
-    auto it = rows_.find(static_cast<uint16_t>(row));
-    if (it == rows_.end()) return nullptr;
-    Row& cells = it->second;
+    Row* found = existingRow(row);
+    if (!found) return nullptr;
+    Row& cells = *found;
     // The covering record is the last one starting at or before col.
     auto pos = lowerBound(cells, static_cast<uint16_t>(key(0, col + 1, 0)));
     while (pos != cells.begin()) {
@@ -139,17 +158,14 @@ StoredRecord* KeyedRecordList::find(int row, int col) {
 }
 
 StoredRecord* KeyedRecordList::findExact(int row, int firstCol, int lastCol) {
-    auto it = rows_.find(static_cast<uint16_t>(row));
-    if (it == rows_.end()) return nullptr;
+    Row* cells = existingRow(row);
+    if (!cells) return nullptr;
     uint16_t k = static_cast<uint16_t>(key(0, firstCol, lastCol));
-    auto pos = lowerBound(it->second, k);
-    return (pos != it->second.end() && pos->colKey() == k) ? &*pos : nullptr;
+    auto pos = lowerBound(*cells, k);
+    return (pos != cells->end() && pos->colKey() == k) ? &*pos : nullptr;
 }
 
-const KeyedRecordList::Row* KeyedRecordList::rowRecords(int row) const {
-    auto it = rows_.find(static_cast<uint16_t>(row));
-    return it == rows_.end() ? nullptr : &it->second;
-}
+const KeyedRecordList::Row* KeyedRecordList::rowRecords(int row) const { return existingRow(row); }
 
 void KeyedRecordList::erase(int row, int firstCol, int lastCol) {
     auto it = rows_.find(static_cast<uint16_t>(row));
@@ -160,11 +176,15 @@ void KeyedRecordList::erase(int row, int firstCol, int lastCol) {
     size_ -= pos->streamSize();
     --count_;
     it->second.erase(pos);
-    if (it->second.empty()) rows_.erase(it);
+    if (it->second.empty()) {
+        (*index_[static_cast<uint16_t>(row) >> 8])[row & 0xFF] = nullptr;
+        rows_.erase(it);
+    }
 }
 
 void KeyedRecordList::clear() {
     rows_.clear();
+    index_.clear();
     size_ = 0;
     count_ = 0;
 }

@@ -5,8 +5,10 @@
 //
 // Records are grouped per row, so inserting in any order costs a look-up in
 // the row map and a search inside one row, never a scan of the sheet.
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/records/Bytes.h"
@@ -58,6 +60,12 @@ class KeyedRecordList {
 public:
     using Row = std::vector<StoredRecord>;
 
+    KeyedRecordList() = default;
+    KeyedRecordList(KeyedRecordList&&) noexcept = default;
+    KeyedRecordList& operator=(KeyedRecordList&&) noexcept = default;
+    KeyedRecordList(const KeyedRecordList&) = delete;  // the index points into rows_
+    KeyedRecordList& operator=(const KeyedRecordList&) = delete;
+
     static uint32_t key(int row, int firstCol, int lastCol) {
         return (static_cast<uint32_t>(row & 0xFFFF) << 16) | (static_cast<uint32_t>(firstCol & 0xFF) << 8) |
                static_cast<uint32_t>(lastCol & 0xFF);
@@ -68,7 +76,8 @@ public:
     // covers firstCol. Throws std::bad_alloc and then leaves the list unchanged.
     void insert(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength, int row,
                 int firstCol, int lastCol);
-    void insert(uint16_t opcode, const Bytes& data, int row, int firstCol, int lastCol) {
+    template <typename Data>
+    void insert(uint16_t opcode, const Data& data, int row, int firstCol, int lastCol) {
         insert(opcode, static_cast<uint16_t>(data.size()), data.data(), data.size(), row, firstCol, lastCol);
     }
 
@@ -86,7 +95,14 @@ public:
     bool empty() const { return count_ == 0; }
 
 private:
+    // The row's records, made when absent; a direct look-up, not a tree search.
+    Row& rowFor(int row);
+    Row* existingRow(int row) const;
+
     std::map<uint16_t, Row> rows_;
+    // Two-level index of rows_ by row number: 256 blocks of 256 entries, made on demand.
+    using IndexBlock = std::array<Row*, 256>;
+    std::vector<std::unique_ptr<IndexBlock>> index_;
     uint64_t size_ = 0;
     size_t count_ = 0;
 };

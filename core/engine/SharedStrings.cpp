@@ -19,11 +19,11 @@ uint32_t SharedStrings::add(std::string_view text) {
     first_ = false;
     if (text.size() > kMaxChars) text = text.substr(0, kMaxChars);
 
-    auto [it, inserted] = index_.try_emplace(std::string(text), static_cast<uint32_t>(index_.size()));
-    if (!inserted) {
+    if (auto it = index_.find(text); it != index_.end()) {
         lastIndex = templateCount + it->second;
         return lastIndex;
     }
+    index_.emplace(std::string(text), static_cast<uint32_t>(index_.size()));
 
     if (buffer_.size() > kMaxRecordData - 16) flush();
     if (totalCount % bucketSize == 0)

@@ -39,7 +39,12 @@ private:
         uint32_t bytesBefore;  // stream bytes of the records finished before
         uint16_t offset;       // offset inside the record being assembled
     };
-    std::unordered_map<std::string, uint32_t> index_;  // text -> ordinal from 0
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // text -> ordinal from 0; looked up without copying the text
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> index_;
     std::vector<Position> positions_;                  // one per bucketSize strings
     RecordList records_;
     Bytes buffer_;

@@ -385,6 +385,7 @@ int closeBook(int handle) {
         total += sheet.streamSize + sheet.rows.size() + sheet.dbCells.size();
     }
 
+    book.file->expectStreamSize(total);
     StreamWriter out(*book.file);
     writeGlobalsHead(out, book);
     out.list(book.fonts);

@@ -21,8 +21,12 @@ Piece multiPiece(uint16_t opcode, const uint8_t* data, int firstCol, int from, i
     size_t step = isRk ? 6 : 2;
     const uint8_t* entries = data + 4 + step * static_cast<size_t>(from - firstCol);
     if (from == to) {
-        if (isRk) return {op::RK, rk(row, from, getU16(entries), getU32(entries + 2))};
-        return {op::BLANK, blank(row, from, getU16(entries))};
+        if (isRk) {
+            auto r = rk(row, from, getU16(entries), getU32(entries + 2));
+            return {op::RK, Bytes(r.begin(), r.end())};
+        }
+        auto b = blank(row, from, getU16(entries));
+        return {op::BLANK, Bytes(b.begin(), b.end())};
     }
     size_t n = static_cast<size_t>(to - from + 1);
     ByteWriter w(6 + step * n);

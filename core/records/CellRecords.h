@@ -1,7 +1,9 @@
 #pragma once
 // Encoders and decoders of the cell records: BLANK, RK, NUMBER, LABEL,
 // LABELSST, MULBLANK and MULRK. Every cell record starts with row, column, XF.
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -10,21 +12,35 @@
 
 namespace xls::records {
 
-inline Bytes blank(int row, int col, int xf) { return ByteWriter(6).u16(row).u16(col).u16(xf).take(); }
-inline Bytes rk(int row, int col, int xf, uint32_t rkValue) {
-    return ByteWriter(10).u16(row).u16(col).u16(xf).u32(rkValue).take();
+// Cells are written by the million: their records are built without the heap.
+template <size_t N>
+using FixedBytes = std::array<uint8_t, N>;
+
+template <size_t N>
+FixedBytes<N> cellHead(int row, int col, int xf) {
+    FixedBytes<N> b{};
+    putU16(b.data(), static_cast<uint32_t>(row));
+    putU16(b.data() + 2, static_cast<uint32_t>(col));
+    putU16(b.data() + 4, static_cast<uint32_t>(xf));
+    return b;
 }
-inline Bytes number(int row, int col, int xf, double value) {
-    return ByteWriter(14).u16(row).u16(col).u16(xf).f64(value).take();
+inline FixedBytes<6> blank(int row, int col, int xf) { return cellHead<6>(row, col, xf); }
+inline FixedBytes<10> rk(int row, int col, int xf, uint32_t rkValue) {
+    auto b = cellHead<10>(row, col, xf);
+    putU32(b.data() + 6, rkValue);
+    return b;
+}
+inline FixedBytes<14> number(int row, int col, int xf, double value) {
+    auto b = cellHead<14>(row, col, xf);
+    std::memcpy(b.data() + 6, &value, 8);
+    return b;
 }
 // BIFF5 text cell: at most 255 bytes of text.
 inline Bytes label(int row, int col, int xf, std::string_view text) {
     if (text.size() > 255) text = text.substr(0, 255);
     return ByteWriter(8 + text.size()).u16(row).u16(col).u16(xf).u16(static_cast<uint32_t>(text.size())).text(text).take();
 }
-inline Bytes labelSst(int row, int col, int xf, uint32_t sstIndex) {
-    return ByteWriter(10).u16(row).u16(col).u16(xf).u32(sstIndex).take();
-}
+inline FixedBytes<10> labelSst(int row, int col, int xf, uint32_t sstIndex) { return rk(row, col, xf, sstIndex); }
 
 // RK form of an integer: v * 4 + 2 (integer bit, not divided by 100).
 constexpr int32_t kRkMin = -0x20000000;
