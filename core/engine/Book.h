@@ -9,6 +9,7 @@
 #include "core/engine/BookFile.h"
 #include "core/engine/RecordList.h"
 #include "core/engine/Sheet.h"
+#include "core/styles/AttrIndex.h"
 #include "core/styles/CellAttr.h"
 
 namespace xls {
@@ -25,6 +26,7 @@ struct Book {
     RecordList formats;
     RecordList xfs;
     std::vector<CellAttr> xfDescriptions;  // looks of XF 21 upward, never written
+    AttrIndex xfLookup;                    // finds an entry of xfDescriptions by its look
     RecordList styles;
     RecordList palette;
     RecordList boundSheets;  // built on close

@@ -1,0 +1,51 @@
+// Cell edges over a range: single edges, grids and boxes.
+#include <algorithm>
+
+#include "core/engine/Book.h"
+#include "core/engine/BookTable.h"
+#include "core/engine/Errors.h"
+#include "core/styles/AttrTable.h"
+
+namespace xls {
+
+CellAttr lineAttr(Edge edge, int line) {
+    CellAttr a = initialAttr();
+    const auto style = static_cast<int16_t>(line & 0x0F);
+    const auto colour = static_cast<int16_t>((line >> 8) & 0xFF);
+    int16_t* styles = a.fields() + kTopStyle;
+    int16_t* colours = a.fields() + kTopColor;
+    for (int i = 0; i < 4; ++i) {
+        if (edge == Edge::All || static_cast<int>(edge) == i) {
+            styles[i] = style;
+            colours[i] = colour;
+        }
+    }
+    return a;
+}
+
+int boxLine(int handle, int sheet, int col1, int row1, int col2, int row2, int line) {
+    Book* book = BookTable::instance().find(handle);
+    if (!book) return kNotOpen;
+    auto colOk = [](int c) { return c >= 0 && c < kColumnLimit; };
+    auto rowOk = [&](int r) { return r >= 0 && r < book->rowLimit(); };
+    if (!colOk(col1) || !colOk(col2) || !rowOk(row1) || !rowOk(row2)) return kBadPosition;
+    // The box goes round the rectangle whichever corners were given.
+    if (col1 > col2) std::swap(col1, col2);
+    if (row1 > row2) std::swap(row1, row2);
+
+    struct Side {
+        Edge edge;
+        int c1, r1, c2, r2;
+    };
+    const Side sides[] = {{Edge::Top, col1, row1, col2, row1},
+                          {Edge::Left, col1, row1, col1, row2},
+                          {Edge::Right, col2, row1, col2, row2},
+                          {Edge::Bottom, col1, row2, col2, row2}};
+    for (const Side& s : sides) {
+        int rc = applyRangeAttr(handle, sheet, s.c1, s.r1, s.c2, s.r2, lineAttr(s.edge, line), Combine::Merge);
+        if (rc != kOk) return rc;
+    }
+    return kOk;
+}
+
+}  // namespace xls
