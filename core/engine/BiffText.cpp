@@ -20,6 +20,18 @@ BiffText encodeText(std::string_view cp932) {
     return t;
 }
 
+std::string_view cutText(std::string_view cp932, size_t maxBytes) {
+    if (cp932.size() <= maxBytes) return cp932;
+    size_t end = 0;
+    while (end < maxBytes) {
+        bool pair = platform::isLeadByte(static_cast<uint8_t>(cp932[end])) && end + 1 < cp932.size();
+        size_t step = pair ? 2 : 1;
+        if (end + step > maxBytes) break;
+        end += step;
+    }
+    return cp932.substr(0, end);
+}
+
 void appendUnicodeString(ByteWriter& out, std::string_view cp932, CountWidth width) {
     BiffText t = encodeText(cp932);
     if (width == CountWidth::Byte)

@@ -16,6 +16,10 @@ struct BiffText {
 
 BiffText encodeText(std::string_view cp932);
 
+// The longest start of text within maxBytes that does not end inside a
+// double-byte character.
+std::string_view cutText(std::string_view cp932, size_t maxBytes);
+
 // Appends a BIFF8 unicode string: character count (8 or 16 bits), option byte, characters.
 enum class CountWidth { Byte, Word };
 void appendUnicodeString(ByteWriter& out, std::string_view cp932, CountWidth width);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/engine/BiffText.h"
 #include "core/records/CellRecords.h"
 
 namespace xls {
@@ -36,6 +37,8 @@ int writeString(int handle, int sheetIndex, int col, int row, const char* text, 
             return records::labelSst(row, col, x, index);
         });
     }
+    // Cut to what a cell holds, keeping double-byte characters whole.
+    s = cutText(s, 255);
     return insertCell(handle, sheetIndex, col, row, xf, op::LABEL,
                       [&](int x) { return records::label(row, col, x, s); });
 }

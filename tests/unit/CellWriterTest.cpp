@@ -78,6 +78,13 @@ TEST_F(CellWriterTest, Biff5TextIsCutAt255Bytes) {
     const StoredRecord* r = cell(b5, 0, 0, 0);
     EXPECT_EQ(r->length(), 263);
     EXPECT_EQ(getU16(r->payload() + 6), 255);
+    // A double-byte character is never cut in half.
+    std::string kanji = "xy";
+    for (int i = 0; i < 150; ++i) kanji += testing_support::sjis("漢");
+    ASSERT_EQ(XM_WriteStr(b5, 0, 1, 0, kanji.c_str()), 0);
+    r = cell(b5, 0, 1, 0);
+    EXPECT_EQ(getU16(r->payload() + 6), 254);
+    EXPECT_EQ(r->length(), 262);
 }
 
 TEST_F(CellWriterTest, Biff8TextGoesToTheSharedStrings) {

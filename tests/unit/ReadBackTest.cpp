@@ -58,7 +58,7 @@ TEST(ReadBack, XlrdSeesEveryValue) {
         SCOPED_TRACE(v.name);
         json book = readWithXlrd(writeValuesBook(tmp, v));
         ASSERT_FALSE(book.contains("error")) << book.dump();
-        EXPECT_EQ(book["biff"].get<int>(), v.create == XM_Create97 ? 80 : 50);
+        EXPECT_EQ(book["biff"].get<int>(), v.create == XM_Create97 ? 80 : 70);  // Excel 95 files are what xlrd calls BIFF 7
         ASSERT_EQ(book["sheets"].size(), 2u);
         std::map<std::pair<int, int>, json> cells;
         auto at = [&](int r, int c) { return cells[{r, c}]; };
