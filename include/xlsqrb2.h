@@ -99,6 +99,10 @@ XLSQRB2_API int XM_WriteDouble2(int handle, int sheet, int col, int row, double 
 /* Appends a raw record (opcode, length bytes of data) to the end of a sheet. */
 XLSQRB2_API int XM_WriteBin(int handle, int sheet, int opcode, int length, const void* data);
 
+/* ---- Sheet settings ---- */
+
+/* ---- Formulas ---- */
+
 #ifdef __cplusplus
 }
 #endif
