@@ -52,6 +52,15 @@ XLSQRB2_API int XM_FmtNo(int book, const char* text);
  * line styles, top/bottom/left/right colours, pattern, patternColor, backColor, shrinkToFit, mergeCells,
  * diagonal, diagStyle, diagColor, indent, rotation, protection); -1 means not given (999 for rotation).
  * A line argument packs a line style in bits 0-3 and a palette index in bits 8-15. */
+enum XlsAttrField {
+    XA_FONT, XA_FORMAT, XA_HORZ_ALIGN, XA_WRAP_TEXT, XA_VERT_ALIGN, XA_ORIENTATION,
+    XA_TOP_STYLE, XA_BOTTOM_STYLE, XA_LEFT_STYLE, XA_RIGHT_STYLE,
+    XA_TOP_COLOR, XA_BOTTOM_COLOR, XA_LEFT_COLOR, XA_RIGHT_COLOR,
+    XA_PATTERN, XA_PATTERN_COLOR, XA_BACK_COLOR,
+    XA_SHRINK_TO_FIT, XA_MERGE_CELLS, XA_DIAGONAL, XA_DIAG_STYLE, XA_DIAG_COLOR, XA_INDENT, XA_ROTATION,
+    XA_PROTECTION,
+    XA_FIELD_COUNT
+};
 
 /* Fills a 25-short look with -1 and rotation with 999. */
 XLSQRB2_API int XM_InitAttr(short* attr);
