@@ -10,7 +10,7 @@ mkdir -p "$out"
 ./build/bin/formatted_sheet "$out"
 for f in "$out"/*.xls; do
   echo "== $f"
-  /usr/bin/python3 tests/oracle/xlrd_dump.py "$f"
+  /usr/bin/python3 tests/oracle/xlrd_dump.py "$f" --compact | /usr/bin/python3 tests/oracle/summarise.py
   echo "-- gnumeric reads the first sheet as:"
-  ssconvert --export-type=Gnumeric_stf:stf_csv "$f" fd://1 2>/dev/null | head -n 8
+  ssconvert --export-type=Gnumeric_stf:stf_csv "$f" fd://1 2>/dev/null | head -n 10
 done
