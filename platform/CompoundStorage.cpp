@@ -8,6 +8,7 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 
@@ -134,6 +135,7 @@ public:
     GsfWriter(GsfOutput* sink, std::string streamName, ClassId rootClass, GsfInfile* source)
         : sink_(sink), streamName_(std::move(streamName)), rootClass_(rootClass), source_(source) {}
     ~GsfWriter() override { abandon(); }
+    // Keeps the new stream in memory: the other elements are copied around it on commit.
 
     ByteStream& stream() override { return content_; }
 
@@ -183,6 +185,82 @@ private:
     MemoryStream content_;
 };
 
+// A stream written straight into a new compound file. It goes front to back
+// (the writer never reads back what it wrote), so nothing but a write buffer
+// is held in memory; the buffer turns page-sized writes into large ones.
+class GsfOutputStream final : public ByteStream {
+public:
+    explicit GsfOutputStream(GsfOutput* out) : out_(out) { buffer_.reserve(kBufferSize); }
+    size_t readAt(uint64_t, void*, size_t) override { return 0; }
+    size_t writeAt(uint64_t offset, const void* data, size_t count) override {
+        if (offset != bufferStart_ + buffer_.size() || buffer_.size() + count > kBufferSize) {
+            if (!flush()) return 0;
+            bufferStart_ = offset;
+        }
+        auto p = static_cast<const uint8_t*>(data);
+        buffer_.insert(buffer_.end(), p, p + count);
+        size_ = std::max<uint64_t>(size_, offset + count);
+        return count;
+    }
+    uint64_t size() const override { return size_; }
+    bool flush() {
+        if (buffer_.empty()) return ok_;
+        if (ok_ && static_cast<uint64_t>(gsf_output_tell(out_)) != bufferStart_)
+            ok_ = gsf_output_seek(out_, static_cast<gsf_off_t>(bufferStart_), G_SEEK_SET);
+        if (ok_) ok_ = gsf_output_write(out_, buffer_.size(), buffer_.data());
+        buffer_.clear();
+        return ok_;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 1 << 20;
+    GsfOutput* out_;
+    std::vector<uint8_t> buffer_;
+    uint64_t bufferStart_ = 0;
+    uint64_t size_ = 0;
+    bool ok_ = true;
+};
+
+class GsfNewFileWriter final : public CompoundWriter {
+public:
+    GsfNewFileWriter(GsfOutput* sink, const std::string& streamName, const ClassId& rootClass)
+        : sink_(sink), root_(gsf_outfile_msole_new(sink)) {
+        if (!root_ || !gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root_.get()), rootClass.data())) return;
+        child_.reset(gsf_outfile_new_child(root_.get(), streamName.c_str(), FALSE));
+        if (child_) stream_ = std::make_unique<GsfOutputStream>(child_.get());
+    }
+    ~GsfNewFileWriter() override { abandon(); }
+
+    bool ready() const { return stream_ != nullptr; }
+    ByteStream& stream() override { return *stream_; }
+    bool commit() override { return finish(true); }
+    void abandon() override { finish(false); }
+
+private:
+    bool finish(bool keep) {
+        if (!sink_) return false;
+        // An error on the sink makes its close remove the unfinished file
+        // instead of renaming it over the target.
+        if (!keep) gsf_output_set_error(sink_.get(), 0, "abandoned");
+        bool ok = !stream_ || !keep || stream_->flush();
+        ok = (!child_ || gsf_output_close(child_.get())) && ok;
+        if (!ok) gsf_output_set_error(sink_.get(), 0, "stream not written");
+        // Closing the root writes the directory and closes the sink too.
+        if (root_) ok = gsf_output_close(GSF_OUTPUT(root_.get())) && ok;
+        if (!gsf_output_is_closed(sink_.get())) ok = gsf_output_close(sink_.get()) && ok;
+        stream_.reset();
+        child_.reset();
+        root_.reset();
+        sink_.reset();
+        return keep && ok;
+    }
+
+    GPtr<GsfOutput> sink_;
+    GPtr<GsfOutfile> root_;
+    GPtr<GsfOutput> child_;
+    std::unique_ptr<GsfOutputStream> stream_;
+};
+
 GsfOutput* openSink(const std::string& path) {
     quietInit();
     GError* err = nullptr;
@@ -210,7 +288,9 @@ std::unique_ptr<CompoundWriter> CompoundWriter::create(const std::string& path, 
                                                        const std::string& streamName) {
     GsfOutput* sink = openSink(path);
     if (!sink) return nullptr;
-    return std::make_unique<GsfWriter>(sink, streamName, rootClass, nullptr);
+    auto writer = std::make_unique<GsfNewFileWriter>(sink, streamName, rootClass);
+    if (!writer->ready()) return nullptr;
+    return writer;
 }
 
 std::unique_ptr<CompoundWriter> CompoundWriter::rewrite(const std::string& path, const std::string& streamName) {

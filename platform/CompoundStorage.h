@@ -1,7 +1,7 @@
 #pragma once
 // Compound (OLE2 structured storage) files: the container of a workbook stream.
-// Writers keep the new stream in memory and put the file in place on commit,
-// so an abandoned or failed write never leaves a half-written container.
+// Writers build the file beside its target and put it in place on commit, so
+// an abandoned or failed write never leaves a half-written container.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,8 @@ public:
     static std::unique_ptr<CompoundWriter> rewrite(const std::string& path, const std::string& streamName);
 
     virtual ~CompoundWriter() = default;
-    // The content of the stream being written; starts empty.
+    // The content of the stream being written; starts empty. A new file's
+    // stream is written front to back and cannot be read back.
     virtual ByteStream& stream() = 0;
     // Writes the compound file and puts it in place; false on any failure.
     virtual bool commit() = 0;

@@ -9,10 +9,7 @@
 
 namespace xls {
 
-BookTable& BookTable::instance() {
-    static BookTable table;
-    return table;
-}
+constinit BookTable BookTable::table_;
 
 BookVersion versionFromCode(int code) {
     switch (code) {

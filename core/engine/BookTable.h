@@ -13,7 +13,7 @@ public:
     static constexpr int kSlots = 32;
     static constexpr int kTemplateOffset = 30000;
 
-    static BookTable& instance();
+    static BookTable& instance() { return table_; }
 
     // Creates a book in the lowest free slot. versionCode: 95 (BIFF5), 97,
     // 2000, 2002 (BIFF8), or 0 and 1 for the version flag itself. A sheet
@@ -42,6 +42,7 @@ public:
     void release(int handle);
 
 private:
+    static BookTable table_;
     std::array<std::unique_ptr<Book>, kSlots> slots_;
 };
 

@@ -9,38 +9,30 @@
 namespace xls {
 
 int writeString(int handle, int sheetIndex, int col, int row, const char* text, int xf) {
-    if (!text) return insertCell(handle, sheetIndex, col, row, xf, op::BLANK,
-                                 [&](int x) { return records::blank(row, col, x); });
+    CellPosition at;
+    if (int rc = locateCell(handle, sheetIndex, col, row, at); rc != kOk) return rc;
+    if (!text) return insertCellAt(at, xf, op::BLANK, [&](int x) { return records::blank(row, col, x); });
 
-    Book* book = BookTable::instance().find(handle);
     std::string_view s(text);
-    if (book && book->templateMode && s.starts_with("**")) {
+    if (at.book->templateMode && s.starts_with("**")) {
         // A marker left in a template becomes an empty cell that keeps its look.
-        Book* checked = nullptr;
-        if (int rc = BookTable::instance().checkCell(handle, sheetIndex, col, row, checked); rc != kOk) return rc;
-        Sheet& sheet = checked->sheets[sheetIndex];
         int keep = xf < 0 ? -xf : xf;
         if (keep == 15)
-            if (const StoredRecord* old = sheet.cells.find(row, col))
+            if (const StoredRecord* old = at.sheet->cells.find(row, col))
                 keep = getU16(old->payload() + records::xfOffset(old->opcode(), old->firstCol(), col));
-        sheet.cells.insert(op::BLANK, records::blank(row, col, keep), row, col, col);
+        at.sheet->cells.insert(op::BLANK, records::blank(row, col, keep), row, col, col);
         return kOk;
     }
     if (s.starts_with('\'')) s.remove_prefix(1);
 
-    if (book && book->isBiff8()) {
-        // Validate before the text joins the shared strings.
-        Book* checked = nullptr;
-        if (int rc = BookTable::instance().checkCell(handle, sheetIndex, col, row, checked); rc != kOk) return rc;
-        return insertCell(handle, sheetIndex, col, row, xf, op::LABELSST, [&](int x) {
-            uint32_t index = checked->file->strings.add(s);
-            return records::labelSst(row, col, x, index);
-        });
+    if (at.book->isBiff8()) {
+        SharedStrings& strings = at.book->file->strings;
+        return insertCellAt(at, xf, op::LABELSST,
+                            [&](int x) { return records::labelSst(row, col, x, strings.add(s)); });
     }
     // Cut to what a cell holds, keeping double-byte characters whole.
     s = cutText(s, 255);
-    return insertCell(handle, sheetIndex, col, row, xf, op::LABEL,
-                      [&](int x) { return records::label(row, col, x, s); });
+    return insertCellAt(at, xf, op::LABEL, [&](int x) { return records::label(row, col, x, s); });
 }
 
 int writeInt(int handle, int sheetIndex, int col, int row, int32_t value, int xf) {

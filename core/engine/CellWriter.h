@@ -14,8 +14,24 @@ int writeDouble(int handle, int sheet, int col, int row, double value, int xf);
 // Appends a raw record to the sheet's tail.
 int writeBin(int handle, int sheet, int opcode, int length, const void* data);
 
-// Validates the position, resolves the XF and inserts the record built by
-// makeRecord(xf).
+struct Book;
+struct Sheet;
+
+// A cell position that passed validation.
+struct CellPosition {
+    Book* book = nullptr;
+    Sheet* sheet = nullptr;
+    int col = 0;
+    int row = 0;
+};
+// -3 no book, -4 bad sheet, -32 bad position, -6 a book opened for reading.
+int locateCell(int handle, int sheet, int col, int row, CellPosition& at);
+
+// Moves the write cursor, resolves the XF and inserts the record built by makeRecord(xf).
+template <typename MakeRecord>
+int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& makeRecord);
+
+// locateCell, then insertCellAt.
 template <typename MakeRecord>
 int insertCell(int handle, int sheet, int col, int row, int xf, uint16_t opcode, MakeRecord&& makeRecord);
 

@@ -5,26 +5,38 @@
 
 namespace xls {
 
-template <typename MakeRecord>
-int insertCell(int handle, int sheetIndex, int col, int row, int xf, uint16_t opcode, MakeRecord&& makeRecord) {
-    const bool exact = xf < 0;
-    if (exact) xf = -xf;
+inline int locateCell(int handle, int sheetIndex, int col, int row, CellPosition& at) {
     Book* book = nullptr;
     if (int rc = BookTable::instance().checkCell(handle, sheetIndex, col, row, book); rc != kOk) return rc;
     if (book->readOnly) return kWrongMode;
-    Sheet& sheet = book->sheets[sheetIndex];
+    at = {book, &book->sheets[static_cast<size_t>(sheetIndex)], col, row};
+    return kOk;
+}
 
-    sheet.nextCol = col + 1;
-    sheet.nextRow = row;
+template <typename MakeRecord>
+int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& makeRecord) {
+    const bool exact = xf < 0;
+    if (exact) xf = -xf;
+    Sheet& sheet = *at.sheet;
+    sheet.nextCol = at.col + 1;
+    sheet.nextRow = at.row;
     if (sheet.nextCol >= kColumnLimit) {
         sheet.nextCol = 0;
-        sheet.nextRow = row + 1;
+        sheet.nextRow = at.row + 1;
     }
-    int resolved = resolveCellXf(*book, sheet, col, row, xf, !exact);
+    int resolved = resolveCellXf(*at.book, sheet, at.col, at.row, xf, !exact);
     if (resolved < 0) return resolved;
     auto record = makeRecord(resolved);
-    sheet.cells.insert(opcode, static_cast<uint16_t>(record.size()), record.data(), record.size(), row, col, col);
+    sheet.cells.insert(opcode, static_cast<uint16_t>(record.size()), record.data(), record.size(), at.row, at.col,
+                       at.col);
     return kOk;
+}
+
+template <typename MakeRecord>
+int insertCell(int handle, int sheetIndex, int col, int row, int xf, uint16_t opcode, MakeRecord&& makeRecord) {
+    CellPosition at;
+    if (int rc = locateCell(handle, sheetIndex, col, row, at); rc != kOk) return rc;
+    return insertCellAt(at, xf, opcode, std::forward<MakeRecord>(makeRecord));
 }
 
 }  // namespace xls

@@ -58,6 +58,13 @@ bool PagedFile::writeBack(Page& page) {
 }
 
 PagedFile::Page* PagedFile::pageFor(int64_t number) {
+    // Sequential traffic stays on one page for a while.
+    if (last_ && (last_->flags & kLoaded) && last_->number == number) return last_;
+    last_ = findPage(number);
+    return last_;
+}
+
+PagedFile::Page* PagedFile::findPage(int64_t number) {
     for (int i = 0; i < victim_; ++i)
         if ((pages_[i].flags & kLoaded) && pages_[i].number == number) return &pages_[i];
     Page* slot = &pages_[victim_];
@@ -151,6 +158,7 @@ bool PagedFile::flush() {
 bool PagedFile::close() {
     bool ok = flush();
     for (auto& page : pages_) page = Page{};
+    last_ = nullptr;
     stream_ = nullptr;
     owned_.reset();
     victim_ = 0;

@@ -56,6 +56,7 @@ private:
         int64_t number = -1;
     };
     Page* pageFor(int64_t number);
+    Page* findPage(int64_t number);
     bool writeBack(Page& page);
 
     std::unique_ptr<platform::ByteStream> owned_;
@@ -63,6 +64,7 @@ private:
     std::array<Page, kPageCount> pages_;
     int64_t end_ = 0;
     int victim_ = 0;
+    Page* last_ = nullptr;  // the page used last
     int64_t position_ = 0;
     int32_t status_ = NotOpen;
 };

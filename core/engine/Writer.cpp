@@ -13,10 +13,12 @@ namespace {
 
 constexpr int kRowsPerBlock = 32;
 
-// A ROW record waiting to be written and the row it describes.
+// A ROW record waiting to be written, the row it describes and the bytes of
+// that row's cell records.
 struct RowEntry {
     int row;
     Bytes data;
+    uint32_t cellBytes = 0;
 };
 
 // Everything about a sheet's row blocks that is known before positions are.
@@ -44,12 +46,17 @@ bool formatWorthARow(const StoredRecord& r) {
     return (getU16(f + 12) & 0x0020) || getU16(f + 6) != 270;
 }
 
-// The ROW records of a sheet in ascending row order.
+// The ROW records of a sheet in ascending row order; also the sheet's used columns.
 std::vector<RowEntry> collectRows(Sheet& sheet) {
     std::vector<RowEntry> out;
     int lastCellRow = -1;
-    for (auto& [row, cells] : sheet.cells.rows())
-        if (!cells.empty()) lastCellRow = row;
+    for (auto it = sheet.cells.rows().rbegin(); it != sheet.cells.rows().rend(); ++it) {
+        if (!it->second.empty()) {
+            lastCellRow = it->first;
+            break;
+        }
+    }
+    int colMic = 255, colMac = 0;
 
     auto formats = sheet.rowFormats.rows().begin();
     auto formatsEnd = sheet.rowFormats.rows().end();
@@ -70,10 +77,19 @@ std::vector<RowEntry> collectRows(Sheet& sheet) {
             ++formats;
         }
         int lastCol = 0;
-        for (const auto& c : cells) lastCol = std::max(lastCol, c.lastCol());
-        out.push_back({row, rowRecordFor(row, cells.front().firstCol(), lastCol + 1, format, sheet)});
+        uint32_t bytes = 0;
+        for (const auto& c : cells) {
+            lastCol = std::max(lastCol, c.lastCol());
+            bytes += static_cast<uint32_t>(c.streamSize());
+        }
+        colMic = std::min(colMic, cells.front().firstCol());
+        colMac = std::max(colMac, lastCol + 1);
+        out.push_back({row, rowRecordFor(row, cells.front().firstCol(), lastCol + 1, format, sheet), bytes});
     }
     takeFormatsBefore(0x10000);
+    // Without cells the used columns are 0..1 when rows exist, else none.
+    sheet.colMic = static_cast<int16_t>(lastCellRow < 0 ? 0 : colMic);
+    sheet.colMac = static_cast<int16_t>(lastCellRow < 0 ? (out.empty() ? 0 : 1) : colMac);
     return out;
 }
 
@@ -99,11 +115,8 @@ RowLayout buildRowBlocks(Sheet& sheet) {
         for (size_t k = 0; k < n; ++k) {
             const RowEntry& e = rows[start + k];
             sheet.rows.append(op::ROW, e.data);
-            uint32_t bytes = 0;
-            if (const auto* cells = sheet.cells.rowRecords(e.row))
-                for (const auto& c : *cells) bytes += static_cast<uint32_t>(c.streamSize());
-            rowBytes.push_back(bytes);
-            cellBytes += bytes;
+            rowBytes.push_back(e.cellBytes);
+            cellBytes += e.cellBytes;
         }
         dbcell.u32(20 * static_cast<uint32_t>(n) + cellBytes).u16(20 * static_cast<uint32_t>(n - 1));
         for (size_t k = 1; k < n; ++k) dbcell.u16(rowBytes[k - 1] >= 65536 ? 0 : rowBytes[k - 1]);
@@ -113,16 +126,6 @@ RowLayout buildRowBlocks(Sheet& sheet) {
         sheet.dbCells.append(op::DBCELL, dbcell.take());
     }
 
-    sheet.colMic = 0;
-    sheet.colMac = rows.empty() ? 0 : 1;
-    bool any = false;
-    for (auto& [row, cells] : sheet.cells.rows()) {
-        for (const auto& c : cells) {
-            if (!any || c.firstCol() < sheet.colMic) sheet.colMic = static_cast<int16_t>(c.firstCol());
-            if (!any || c.lastCol() + 1 > sheet.colMac) sheet.colMac = static_cast<int16_t>(c.lastCol() + 1);
-            any = true;
-        }
-    }
     return layout;
 }
 
