@@ -1,7 +1,7 @@
 #include "core/engine/SheetSettings.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -93,33 +93,33 @@ Bytes shiftedExternSheetRecord(Bytes data, const std::vector<bool>& own, int fir
     return data;
 }
 
-// Bytes after the token byte of a BIFF5 formula token; 0 for a token we do not know.
-size_t biff5OperandSize(const uint8_t* at, const uint8_t* end) {
+// Bytes of a BIFF5 formula token starting at at, token byte included; 0 for
+// a token we do not know (the walk stops there).
+size_t biff5TokenSize(const uint8_t* at, const uint8_t* end) {
     const uint8_t token = *at;
-    if (token >= 0x03 && token <= 0x16) return 0 + 1;  // operators, parentheses, missing argument
-    if (token == 0x17) return at + 1 < end ? 1u + at[1] + 1 : 0;
-    if (token == 0x19) {
-        if (at + 3 >= end) return 0;
-        size_t size = 3;
-        if (at[1] & 0x04) size += 2u * (getU16(at + 2) + 1u);  // choose: jump table
-        return size + 1;
+    const size_t left = static_cast<size_t>(end - at);
+    if (token >= 0x03 && token <= 0x16) return 1;  // operators, parentheses, missing argument
+    if (token == 0x17) return left > 1 ? 2u + at[1] : 0;  // string: length byte, bytes
+    if (token == 0x19) {                                  // attribute: option byte, word
+        if (left < 4) return 0;
+        return (at[1] & 0x04) ? 4u + 2u * (getU16(at + 2) + 1u) : 4u;  // a choice carries its jump table
     }
-    if (token == 0x1C || token == 0x1D) return 1 + 1;
-    if (token == 0x1E) return 2 + 1;
-    if (token == 0x1F) return 8 + 1;
+    if (token == 0x1C || token == 0x1D) return 2;
+    if (token == 0x1E) return 3;
+    if (token == 0x1F) return 9;
     if (token < 0x20) return 0;
-    switch ((token & 0x1F) | 0x20) {
-    case 0x20: return 7 + 1;   // array
-    case 0x21: return 2 + 1;   // function
-    case 0x22: return 3 + 1;   // function with argument count
-    case 0x23: return 14 + 1;  // name
-    case 0x24: case 0x2A: case 0x2C: return 3 + 1;
-    case 0x25: case 0x2B: case 0x2D: return 6 + 1;
-    case 0x26: case 0x27: case 0x28: return 6 + 1;
-    case 0x29: return 2 + 1;
-    case 0x39: return 24 + 1;  // external name
-    case 0x3A: case 0x3C: return 17 + 1;
-    case 0x3B: case 0x3D: return 20 + 1;
+    switch ((token & 0x1F) | 0x20) {  // operand classes share their sizes
+    case 0x20: return 8;              // array
+    case 0x21: return 3;              // function
+    case 0x22: return 4;              // function with argument count
+    case 0x23: return 15;             // name
+    case 0x24: case 0x2A: case 0x2C: return 4;            // cell references
+    case 0x25: case 0x2B: case 0x2D: return 7;            // area references
+    case 0x26: case 0x27: case 0x28: return 7;            // memory areas
+    case 0x29: return 3;                                  // memory function
+    case 0x39: return 25;                                 // external name
+    case 0x3A: case 0x3C: return 18;                      // 3-D cell references
+    case 0x3B: case 0x3D: return 21;                      // 3-D area references
     default: return 0;
     }
 }
@@ -127,11 +127,11 @@ size_t biff5OperandSize(const uint8_t* at, const uint8_t* end) {
 // The sheet numbers of the 3-D references of a BIFF5 formula into this book.
 void shiftBiff5Formula(uint8_t* at, uint8_t* end, int first, int count) {
     while (at < end) {
-        size_t size = biff5OperandSize(at, end);
-        if (size == 0 || at + size > end) return;
-        const int base = (*at & 0x1F) | 0x20;
+        const size_t size = biff5TokenSize(at, end);
+        if (size == 0 || size > static_cast<size_t>(end - at)) return;
+        const int kind = (*at & 0x1F) | 0x20;
         // ixals < 0: a sheet of this book; then 8 unused bytes, first and last sheet.
-        if (*at >= 0x20 && (base == 0x3A || base == 0x3B) && static_cast<int16_t>(getU16(at + 1)) < 0) {
+        if (*at >= 0x20 && (kind == 0x3A || kind == 0x3B) && static_cast<int16_t>(getU16(at + 1)) < 0) {
             SheetSpan s = shiftSheetSpan({getU16(at + 11), getU16(at + 13)}, first, count);
             putU16(at + 11, s.first);
             putU16(at + 13, s.last);
@@ -140,16 +140,16 @@ void shiftBiff5Formula(uint8_t* at, uint8_t* end, int first, int count) {
     }
 }
 
-// A built-in NAME (one-character name) keeps its sheet: sheet number (1-based,
-// 0 = global) at byte 8, formula after the 14 fixed bytes and the name.
+// A built-in NAME (a one-character name: print area, print titles, ...)
+// belongs to a sheet: its 1-based number at byte 8, 0 for the whole book; the
+// formula follows the 14 fixed bytes and the name. A name of a deleted sheet
+// is marked deleted instead of passing to a neighbour.
 Bytes shiftedBuiltInName(Bytes data, bool biff8, int first, int count) {
     constexpr size_t kFixed = 14;
     if (data.size() < kFixed || data[3] != 1) return data;
-    const int sheet = getU16(data.data() + 8) - 1;
-    if (sheet >= first && getU16(data.data() + 8) != kDeletedSheet) {
-        const int moved = sheet < first + count ? -1 : sheet - count + 1;
-        putU16(data.data() + 8, moved < 0 ? kDeletedSheet : static_cast<uint16_t>(moved));
-    }
+    const int itab = getU16(data.data() + 8);
+    if (itab != kDeletedSheet && itab > first)
+        putU16(data.data() + 8, itab <= first + count ? kDeletedSheet : static_cast<uint16_t>(itab - count));
     if (!biff8) {
         const size_t start = kFixed + data[3];
         const size_t end = std::min(data.size(), start + getU16(data.data() + 4));
@@ -266,7 +266,7 @@ int columnWidthValue(double pointSize, int width) {
 std::vector<ColumnRecord> applyColumnWidth(std::vector<ColumnRecord> records, int c1, int c2, uint16_t widthValue,
                                            bool hide) {
     using namespace records::colinfo;
-    // Hiding keeps the width so that the column can come back as it was.
+    // Hiding sets the options and keeps the width; a width keeps the options.
     auto apply = [&](ColumnRecord& r) {
         if (hide)
             setField(r.data, kOptions, kHidden);
