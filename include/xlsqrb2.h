@@ -110,6 +110,25 @@ XLSQRB2_API int XM_WriteBin(int handle, int sheet, int opcode, int length, const
 
 /* ---- Sheet settings ---- */
 
+/* Renames a sheet (1..32 characters, unique in the book regardless of letter case); -31 bad length, -34 name in use. */
+XLSQRB2_API int XM_SheetName(int handle, int sheet, const char* name);
+/* A width in characters as the file's column-width unit (1/256 character) for a font of pointSize points. */
+XLSQRB2_API int GetColVal(double pointSize, int width);
+/* Sets the width in characters 0..255 of columns col1..col2 (either order); width 0 hides them. */
+XLSQRB2_API int XM_SetColWidth(int handle, int sheet, int col1, int col2, int width);
+/* Sets the height of a row in points 0..409; height 0 hides it. */
+XLSQRB2_API int XM_SetRowHeight(int handle, int sheet, int row, double height);
+/* Shows (flag not 0) or hides the grid lines of a sheet. */
+XLSQRB2_API int XM_SetGridMode(int handle, int sheet, int flag);
+/* Page setup: paper size (9 = A4), scale 10..400 %, orientation (0 landscape, 2 portrait), header and footer margins in mm. */
+XLSQRB2_API int XM_SetPageMode(int handle, int sheet, int paper, int scale, int orientation, double headerMm, double footerMm);
+/* Page margins in mm up to 1000; a negative value takes the default (left and right 20, top and bottom 25). */
+XLSQRB2_API int XM_SetMargin(int handle, int sheet, int left, int right, int top, int bottom);
+/* Appends count sheets, named Sheet<n>; the book holds at most 255. */
+XLSQRB2_API int XM_SetAddSheet(int handle, int count);
+/* Deletes count sheets from sheet first on; at least one sheet stays. */
+XLSQRB2_API int XM_SetDelSheet(int handle, int first, int count);
+
 /* ---- Formulas ---- */
 
 #ifdef __cplusplus

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Prints what xlrd reads from a workbook as JSON: per sheet its name and
 cells, and per cell the value with its look (font, number format, alignment,
-borders, fill). Usage: xlrd_dump.py BOOK.xls [--compact]"""
+borders, fill); per sheet also its grid display and the columns and rows that
+carry a width, height or hidden flag. Usage: xlrd_dump.py BOOK.xls [--compact]"""
 import json
 import sys
 
@@ -48,7 +49,12 @@ def main():
                     entry["look"] = look(book, cell.xf_index)
                 cells.append(entry)
         info = {"name": sheet.name, "nrows": sheet.nrows, "ncols": sheet.ncols, "cells": cells,
-                "merged": [list(m) for m in sheet.merged_cells]}
+                "merged": [list(m) for m in sheet.merged_cells],
+                "showGrid": bool(sheet.show_grid_lines),
+                "cols": {str(c): {"width": i.width, "hidden": bool(i.hidden), "xf": i.xf_index}
+                         for c, i in sorted(sheet.colinfo_map.items())},
+                "rows": {str(r): {"height": i.height, "hidden": bool(i.hidden)}
+                         for r, i in sorted(sheet.rowinfo_map.items())}}
         out["sheets"].append(info)
     json.dump(out, sys.stdout, ensure_ascii=False, indent=None if compact else 1)
     print()

@@ -145,6 +145,12 @@ std::vector<Table> readWithGnumeric(const std::string& path, const std::vector<s
     return sheets;
 }
 
+nlohmann::json readSettingsWithGnumeric(const std::string& path) {
+    RunResult r = run({python(), oracleScript("gnumeric_settings.py"), path});
+    if (r.status != 0) return nlohmann::json{{"error", r.err}};
+    return nlohmann::json::parse(r.out);
+}
+
 std::map<std::string, Table> readWithLibreOffice(const std::string& path) {
     TempDir out;
     TempDir profile;

@@ -51,6 +51,8 @@ using Table = std::vector<std::vector<std::string>>;
 nlohmann::json readWithXlrd(const std::string& path, bool compact = true);
 // Every sheet as gnumeric's ssconvert exports it to CSV, in sheet order.
 std::vector<Table> readWithGnumeric(const std::string& path, const std::vector<std::string>& env = {});
+// The sheet settings gnumeric reads (see tests/oracle/gnumeric_settings.py).
+nlohmann::json readSettingsWithGnumeric(const std::string& path);
 // Every sheet as LibreOffice exports it to CSV, by sheet name.
 std::map<std::string, Table> readWithLibreOffice(const std::string& path);
 Table parseCsv(const std::string& text);
