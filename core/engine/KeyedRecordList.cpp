@@ -71,10 +71,37 @@ KeyedRecordList::Row& KeyedRecordList::rowFor(int row) {
     size_t block = r >> 8;
     if (block >= index_.size()) index_.resize(block + 1);
     if (!index_[block]) index_[block] = std::make_unique<IndexBlock>();
-    // Rows usually arrive in ascending order: hint the end of the tree.
-    auto it = rows_.emplace_hint(rows_.end(), r, Row{});
-    (*index_[block])[r & 0xFF] = &it->second;
-    return it->second;
+    Row& made = pool_.emplace_back();
+    (*index_[block])[r & 0xFF] = &made;
+    return made;
+}
+
+void KeyedRecordList::RowIterator::settle() {
+    while (row_ < kRowSlots) {
+        size_t block = static_cast<size_t>(row_) >> 8;
+        if (block >= list_->index_.size()) {
+            row_ = kRowSlots;
+            return;
+        }
+        if (!list_->index_[block]) {
+            row_ = static_cast<int>((block + 1) << 8);
+            continue;
+        }
+        const Row* r = (*list_->index_[block])[row_ & 0xFF];
+        if (r && !r->empty()) return;
+        ++row_;
+    }
+}
+
+int KeyedRecordList::lastRow() const {
+    for (size_t block = index_.size(); block-- > 0;) {
+        if (!index_[block]) continue;
+        for (int i = 255; i >= 0; --i) {
+            const Row* r = (*index_[block])[static_cast<size_t>(i)];
+            if (r && !r->empty()) return static_cast<int>(block << 8) + i;
+        }
+    }
+    return -1;
 }
 
 void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength,
@@ -168,22 +195,18 @@ StoredRecord* KeyedRecordList::findExact(int row, int firstCol, int lastCol) {
 const KeyedRecordList::Row* KeyedRecordList::rowRecords(int row) const { return existingRow(row); }
 
 void KeyedRecordList::erase(int row, int firstCol, int lastCol) {
-    auto it = rows_.find(static_cast<uint16_t>(row));
-    if (it == rows_.end()) return;
+    Row* cells = existingRow(row);
+    if (!cells) return;
     uint16_t k = static_cast<uint16_t>(key(0, firstCol, lastCol));
-    auto pos = lowerBound(it->second, k);
-    if (pos == it->second.end() || pos->colKey() != k) return;
+    auto pos = lowerBound(*cells, k);
+    if (pos == cells->end() || pos->colKey() != k) return;
     size_ -= pos->streamSize();
     --count_;
-    it->second.erase(pos);
-    if (it->second.empty()) {
-        (*index_[static_cast<uint16_t>(row) >> 8])[row & 0xFF] = nullptr;
-        rows_.erase(it);
-    }
+    cells->erase(pos);
 }
 
 void KeyedRecordList::clear() {
-    rows_.clear();
+    pool_.clear();
     index_.clear();
     size_ = 0;
     count_ = 0;

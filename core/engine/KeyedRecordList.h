@@ -3,11 +3,11 @@
 // as it goes to the stream. A record with an equal key replaces the old one;
 // a new cell inside a MULRK or MULBLANK splits it around its column.
 //
-// Records are grouped per row, so inserting in any order costs a look-up in
-// the row map and a search inside one row, never a scan of the sheet.
+// Records are grouped per row and rows are found through a direct index, so
+// inserting in any order costs a search inside one row, never a scan of the sheet.
 #include <array>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -63,7 +63,7 @@ public:
     KeyedRecordList() = default;
     KeyedRecordList(KeyedRecordList&&) noexcept = default;
     KeyedRecordList& operator=(KeyedRecordList&&) noexcept = default;
-    KeyedRecordList(const KeyedRecordList&) = delete;  // the index points into rows_
+    KeyedRecordList(const KeyedRecordList&) = delete;  // the index points into the row pool
     KeyedRecordList& operator=(const KeyedRecordList&) = delete;
 
     static uint32_t key(int row, int firstCol, int lastCol) {
@@ -89,7 +89,37 @@ public:
     void erase(int row, int firstCol, int lastCol);
     void clear();
 
-    const std::map<uint16_t, Row>& rows() const { return rows_; }
+    // Rows that hold records, in ascending order: for (const auto& [row, records] : list.rows()).
+    struct RowView {
+        int row;
+        const Row& records;
+    };
+    class RowIterator {
+    public:
+        RowIterator(const KeyedRecordList* list, int row) : list_(list), row_(row) { settle(); }
+        RowView operator*() const { return {row_, *list_->existingRow(row_)}; }
+        RowIterator& operator++() {
+            ++row_;
+            settle();
+            return *this;
+        }
+        bool operator==(const RowIterator& other) const { return row_ == other.row_; }
+        int row() const { return row_; }
+
+    private:
+        void settle();  // moves to the next row with records, or the end
+        const KeyedRecordList* list_;
+        int row_;
+    };
+    struct RowRange {
+        const KeyedRecordList* list;
+        RowIterator begin() const { return {list, 0}; }
+        RowIterator end() const { return {list, kRowSlots}; }
+    };
+    RowRange rows() const { return {this}; }
+    // The highest row that holds records, or -1.
+    int lastRow() const;
+
     uint64_t size() const { return size_; }
     size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -99,8 +129,9 @@ private:
     Row& rowFor(int row);
     Row* existingRow(int row) const;
 
-    std::map<uint16_t, Row> rows_;
-    // Two-level index of rows_ by row number: 256 blocks of 256 entries, made on demand.
+    static constexpr int kRowSlots = 0x10000;
+    std::deque<Row> pool_;  // every row ever made; a deque keeps their addresses
+    // Two-level index of the pool by row number: 256 blocks of 256 entries, made on demand.
     using IndexBlock = std::array<Row*, 256>;
     std::vector<std::unique_ptr<IndexBlock>> index_;
     uint64_t size_ = 0;

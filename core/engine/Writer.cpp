@@ -49,31 +49,23 @@ bool formatWorthARow(const StoredRecord& r) {
 // The ROW records of a sheet in ascending row order; also the sheet's used columns.
 std::vector<RowEntry> collectRows(Sheet& sheet) {
     std::vector<RowEntry> out;
-    int lastCellRow = -1;
-    for (auto it = sheet.cells.rows().rbegin(); it != sheet.cells.rows().rend(); ++it) {
-        if (!it->second.empty()) {
-            lastCellRow = it->first;
-            break;
-        }
-    }
+    const int lastCellRow = sheet.cells.lastRow();
     int colMic = 255, colMac = 0;
 
     auto formats = sheet.rowFormats.rows().begin();
     auto formatsEnd = sheet.rowFormats.rows().end();
     auto takeFormatsBefore = [&](int limit) {  // rows without cells below limit
-        for (; formats != formatsEnd && formats->first < limit; ++formats) {
-            if (formats->second.empty()) continue;
-            const StoredRecord& r = formats->second.front();
-            if (formats->first > lastCellRow || formatWorthARow(r))
-                out.push_back({formats->first, Bytes(r.payload(), r.payload() + r.length())});
+        for (; formats != formatsEnd && formats.row() < limit; ++formats) {
+            const StoredRecord& r = (*formats).records.front();
+            if (formats.row() > lastCellRow || formatWorthARow(r))
+                out.push_back({formats.row(), Bytes(r.payload(), r.payload() + r.length())});
         }
     };
-    for (auto& [row, cells] : sheet.cells.rows()) {
-        if (cells.empty()) continue;
+    for (const auto& [row, cells] : sheet.cells.rows()) {
         takeFormatsBefore(row);
         const StoredRecord* format = nullptr;
-        if (formats != formatsEnd && formats->first == row) {
-            if (!formats->second.empty()) format = &formats->second.front();
+        if (formats != formatsEnd && formats.row() == row) {
+            format = &(*formats).records.front();
             ++formats;
         }
         int lastCol = 0;
@@ -188,7 +180,7 @@ void buildHead(const Book& book, Sheet& sheet, const RowLayout& layout) {
         if (marginDiffers(sheet.margins[i], defaults[i])) h.append(marginOps[i], ByteWriter(8).f64(sheet.margins[i]).take());
     h.append(op::SETUP, sheet.setup.data(), sheet.setup.size());
     h.appendWord(op::DEFCOLWIDTH, static_cast<uint16_t>(sheet.defColWidth));
-    for (auto& [row, infos] : sheet.colInfos.rows())
+    for (const auto& [row, infos] : sheet.colInfos.rows())
         for (const auto& r : infos) h.append(op::COLINFO, r.payload(), r.length());
     for (const auto& r : sheet.keptSettings) h.append(r.opcode, r.data);
     ByteWriter dims;
@@ -303,8 +295,8 @@ void writeSheet(StreamWriter& out, const Sheet& sheet) {
         int lastRow = getU16(sheet.rows[rowIndex + n - 1].data.data());
         for (size_t k = 0; k < n; ++k) out.record(op::ROW, sheet.rows[rowIndex + k].data);
         rowIndex += n;
-        for (; cellRows != sheet.cells.rows().end() && cellRows->first <= lastRow; ++cellRows)
-            for (const auto& c : cellRows->second) out.raw(c.bytes(), c.streamSize());
+        for (; cellRows != sheet.cells.rows().end() && cellRows.row() <= lastRow; ++cellRows)
+            for (const auto& c : (*cellRows).records) out.raw(c.bytes(), c.streamSize());
         out.record(op::DBCELL, dbcell.data);
     }
     out.list(sheet.embedded);
