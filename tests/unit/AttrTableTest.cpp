@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -15,39 +17,9 @@
 #include "xlsqrb2.h"
 
 using namespace xls;
+using testing_support::TempBook;
 
 namespace {
-
-// A new book in a scratch folder, cancelled at the end of the test.
-class TempBook {
-public:
-    explicit TempBook(int version, int sheets = 2) {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("xls-attrs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-        handle_ = BookTable::instance().create((dir_ / "book.xls").string(), sheets, version);
-    }
-    ~TempBook() {
-        if (handle_ >= 0) BookTable::instance().cancel(handle_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempBook(const TempBook&) = delete;
-    TempBook& operator=(const TempBook&) = delete;
-
-    int handle() const { return handle_; }
-    Book& book() { return *BookTable::instance().find(handle_); }
-    Sheet& sheet(int i = 0) { return book().sheets[static_cast<size_t>(i)]; }
-    void close() {
-        BookTable::instance().cancel(handle_);
-        handle_ = -1;
-    }
-
-private:
-    std::filesystem::path dir_;
-    int handle_ = -1;
-};
 
 // Restores the process-wide attribute mode.
 struct AttrModeGuard {

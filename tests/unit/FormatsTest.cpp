@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -15,31 +17,11 @@
 #include "xlsqrb2.h"
 
 using namespace xls;
+using testing_support::sjis;
+using testing_support::TempDir;
 
 namespace {
 
-std::string sjis(const std::string& utf8) { return platform::utf8ToCp932(utf8); }
-
-// A scratch folder for the book files, removed with what is left in it.
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("xls-formats-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-private:
-    std::filesystem::path dir_;
-};
 
 class FormatBookTest : public ::testing::Test {
 protected:

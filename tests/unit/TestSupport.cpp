@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/engine/BookTable.h"
 #include "platform/CodePage.h"
 
 extern char** environ;
@@ -27,6 +28,16 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+}
+
+TempBook::TempBook(int version, int sheets)
+    : handle_(xls::BookTable::instance().create(dir_.path("book.xls"), sheets, version)) {}
+TempBook::~TempBook() { close(); }
+xls::Book& TempBook::book() { return *xls::BookTable::instance().find(handle_); }
+xls::Sheet& TempBook::sheet(int i) { return book().sheets[static_cast<size_t>(i)]; }
+void TempBook::close() {
+    if (handle_ >= 0) xls::BookTable::instance().cancel(handle_);
+    handle_ = -1;
 }
 
 namespace {

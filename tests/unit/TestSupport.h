@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/Book.h"
+
 namespace testing_support {
 
 // A fresh folder removed with everything in it at the end of the test.
@@ -19,6 +21,24 @@ public:
 
 private:
     std::filesystem::path dir_;
+};
+
+// A new book in a scratch folder, released at the end of the test.
+class TempBook {
+public:
+    explicit TempBook(int version, int sheets = 2);
+    ~TempBook();
+    TempBook(const TempBook&) = delete;
+    TempBook& operator=(const TempBook&) = delete;
+
+    int handle() const { return handle_; }
+    xls::Book& book();
+    xls::Sheet& sheet(int i = 0);
+    void close();
+
+private:
+    TempDir dir_;
+    int handle_ = -1;
 };
 
 struct RunResult {
