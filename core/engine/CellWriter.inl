@@ -1,4 +1,6 @@
 #pragma once
+#include <type_traits>
+
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/styles/AttrTable.h"
@@ -23,7 +25,10 @@ int insertCell(int handle, int sheetIndex, int col, int row, int xf, uint16_t op
     int resolved = resolveCellXf(*book, sheet, col, row, xf, !exact);
     if (resolved < 0) return resolved;
     auto record = makeRecord(resolved);
-    sheet.cells.insert(opcode, static_cast<uint16_t>(record.size()), record.data(), record.size(), row, col, col);
+    if constexpr (std::is_same_v<decltype(record), CellWithTrailer>)
+        sheet.cells.insert(opcode, record.length, record.payload.data(), record.payload.size(), row, col, col);
+    else
+        sheet.cells.insert(opcode, static_cast<uint16_t>(record.size()), record.data(), record.size(), row, col, col);
     return kOk;
 }
 
