@@ -1,5 +1,7 @@
 #include "core/styles/FormulaCell.h"
 
+#include <new>
+
 #include "core/engine/CellWriter.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/FormulaCompiler.h"
@@ -17,7 +19,11 @@ int writeFormula(int handle, int sheetIndex, int col, int row, const char* text,
     if (!text) return kFormulaError;
 
     CompiledFormula compiled;
-    if (compileFormula(text, formulaContext(*book, sheetIndex), compiled) != kOk) return kFormulaError;
+    try {
+        if (compileFormula(text, formulaContext(*book, sheetIndex), compiled) != kOk) return kFormulaError;
+    } catch (const std::bad_alloc&) {
+        return kFormulaTooLong;  // the compiler's own tables did not fit in memory
+    }
 
     records::CachedResult cached;
     if (result) {

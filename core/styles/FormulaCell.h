@@ -14,7 +14,8 @@ struct FormulaResultInput {
 
 // xf < 0 writes XF -xf exactly. 0, -100 for a formula that does not compile
 // (nothing is written), -34 for a result kind above 3, -31 for a result text
-// length outside 0..256, or the errors of cell writing.
+// length outside 0..256, -101 when the compiler runs out of memory, or the
+// errors of cell writing.
 int writeFormula(int handle, int sheet, int col, int row, const char* text, int xf, const FormulaResultInput* result);
 
 }  // namespace xls

@@ -28,7 +28,7 @@ FormulaContext formulaContext(const Book& book, int sheetIndex) {
             start = slash + 1;
         }
     }
-    if (!c.biff8) {
+    if (!c.biff8 && !sheet.refSheets.empty()) {
         // Every EXTERNSHEET record counts for the position, whatever it names.
         for (const auto& r : sheet.externRefs) {
             if (r.opcode != op::EXTERNSHEET) continue;
@@ -66,6 +66,21 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 std::string upperCase(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = upper(c);
+    return out;
+}
+
+// A sheet name as names compare: single-byte letters in upper case, double-byte characters as they are.
+std::string nameKey(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (platform::isLeadByte(static_cast<uint8_t>(s[i])) && i + 1 < s.size()) {
+            out += s[i];
+            out += s[++i];
+        } else {
+            out += upper(s[i]);
+        }
+    }
     return out;
 }
 
@@ -144,19 +159,6 @@ std::optional<uint32_t> parseSmallInteger(std::string_view w) {
         if (v > 0xFFFF) return std::nullopt;
     }
     return v;
-}
-
-// A number word that may still take the sign of its exponent: "1E" or "2.5e".
-bool awaitsExponentSign(std::string_view w) {
-    if (w.size() < 2 || upper(w.back()) != 'E') return false;
-    bool digit = false;
-    for (size_t i = 0; i + 1 < w.size(); ++i) {
-        if (isDigit(w[i]))
-            digit = true;
-        else if (w[i] != '.')
-            return false;
-    }
-    return digit;
 }
 
 int precedence(uint8_t op) {
@@ -246,6 +248,8 @@ private:
     bool justOpened_ = false;  // right after "(" or ","
     std::unordered_map<uint32_t, uint16_t> externIndex_;  // BIFF8 (first, last) to EXTERNSHEET index
     bool externIndexBuilt_ = false;
+    std::unordered_map<std::string, uint16_t> externPosition_;  // BIFF5 sheet name to its record's position
+    bool externPositionBuilt_ = false;
 };
 
 void Compiler::takeChar(std::string& into) {
@@ -257,11 +261,16 @@ void Compiler::takeChar(std::string& into) {
 
 Word Compiler::readWord() {
     Word w;
+    // Digits and points so far, then an "E": the next "+" or "-" is the exponent's sign.
+    bool mantissa = true;
+    bool digits = false;
+    bool exponentSignNext = false;
     while (!atEnd()) {
         char c = s_[pos_];
         if (c == '\'') {
             // A quoted sheet name; two quotes inside stand for one.
             w.quoted = true;
+            mantissa = exponentSignNext = false;
             ++pos_;
             for (;;) {
                 if (atEnd()) fail();
@@ -278,12 +287,18 @@ Word Compiler::readWord() {
             }
             continue;
         }
-        if ((c == '+' || c == '-') && !w.quoted && awaitsExponentSign(w.text)) {
+        if ((c == '+' || c == '-') && exponentSignNext) {
             w.text += c;
             ++pos_;
+            exponentSignNext = false;
             continue;
         }
         if (isSpecial(c)) break;
+        exponentSignNext = mantissa && digits && upper(c) == 'E';
+        if (isDigit(c))
+            digits = true;
+        else if (c != '.')
+            mantissa = false;
         takeChar(w.text);
     }
     return w;
@@ -584,10 +599,14 @@ void Compiler::noteName(std::string_view name) {
 uint16_t Compiler::externField(const Reference& r) {
     if (!ctx_.biff8) {
         // The negated 1-based position of the sheet's EXTERNSHEET record for the first sheet.
-        std::string_view name = ctx_.bookSheets[static_cast<size_t>(r.firstSheet)];
-        for (size_t i = 0; i < ctx_.externSheetNames.size(); ++i)
-            if (platform::namesEqual(ctx_.externSheetNames[i], name)) return static_cast<uint16_t>(-static_cast<int>(i + 1));
-        fail();
+        if (!externPositionBuilt_) {
+            externPositionBuilt_ = true;
+            for (size_t i = 0; i < ctx_.externSheetNames.size() && i < 0x7FFF; ++i)
+                externPosition_.emplace(nameKey(ctx_.externSheetNames[i]), static_cast<uint16_t>(i + 1));
+        }
+        auto it = externPosition_.find(nameKey(ctx_.bookSheets[static_cast<size_t>(r.firstSheet)]));
+        if (it == externPosition_.end()) fail();
+        return static_cast<uint16_t>(-static_cast<int>(it->second));
     }
     const size_t existing = ctx_.externSheets ? ctx_.externSheets->size() : 0;
     const auto key = static_cast<uint32_t>(r.firstSheet) << 16 | static_cast<uint32_t>(r.lastSheet);
