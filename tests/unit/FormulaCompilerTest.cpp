@@ -54,6 +54,69 @@ Compiled compile(const std::string& text, bool biff8) {
     return {rc, hex(out.tokens), hex(out.arrayData)};
 }
 
+// Walks tokens as a reader does: true when every token is whole and the
+// operands add up to exactly one result.
+bool wellFormed(const Bytes& t, bool biff8) {
+    int depth = 0;
+    size_t i = 0;
+    auto operand = [&](size_t size) {
+        i += size;
+        ++depth;
+    };
+    while (i < t.size()) {
+        uint8_t code = t[i];
+        if (code >= 0x03 && code <= 0x0E) {
+            if (depth < 2) return false;
+            --depth;
+            ++i;
+        } else if (code >= 0x12 && code <= 0x15) {
+            if (depth < 1) return false;
+            ++i;
+        } else if (code == 0x16) {
+            operand(1);
+        } else if (code == 0x17) {
+            if (i + (biff8 ? 2 : 1) >= t.size()) return false;
+            size_t n = t[i + 1];
+            operand(biff8 ? 3 + n * (t[i + 2] ? 2 : 1) : 2 + n);
+        } else if (code == 0x1C || code == 0x1D) {
+            operand(2);
+        } else if (code == 0x1E) {
+            operand(3);
+        } else if (code == 0x1F) {
+            operand(9);
+        } else if (code == 0x60) {
+            operand(8);
+        } else if (code == 0x41 || code == 0x42) {
+            int args;
+            if (code == 0x41) {
+                uint16_t number = getU16(&t[i + 1]);
+                const FunctionInfo* f = nullptr;
+                for (const auto& e : functionTable())
+                    if (e.number == number) f = &e;
+                if (!f) return false;
+                args = f->minArgs;
+                i += 3;
+            } else {
+                args = t[i + 1];
+                i += 4;
+            }
+            if (depth < args) return false;
+            depth -= args - 1;
+        } else if (code == 0x24 || code == 0x44 || code == 0x64 || code == 0x4A) {
+            operand(biff8 ? 5 : 4);
+        } else if (code == 0x25 || code == 0x45 || code == 0x65) {
+            operand(biff8 ? 9 : 7);
+        } else if (code == 0x3A || code == 0x5A) {
+            operand(biff8 ? 7 : 18);
+        } else if (code == 0x3B) {
+            operand(biff8 ? 11 : 21);
+        } else {
+            return false;
+        }
+    }
+    return i == t.size() && depth == 1;
+}
+
 struct Case {
     const char* formula;
     const char* biff8;  // token bytes
@@ -191,6 +254,10 @@ TEST(FormulaCompiler, TokenSequences) {
             SCOPED_TRACE(std::string(c.formula) + (biff8 ? " (BIFF8)" : " (BIFF5)"));
             Compiled out = compile(c.formula, biff8);
             ASSERT_EQ(out.rc, 0);
+            CompiledFormula raw;
+            FormulaContext ctx = context(biff8);
+            compileFormula(c.formula, ctx, raw);
+            EXPECT_TRUE(wellFormed(raw.tokens, biff8));
             EXPECT_EQ(out.tokens, biff8 || !c.biff5 ? c.biff8 : c.biff5);
             EXPECT_EQ(out.arrays, "");
         }
@@ -373,6 +440,36 @@ TEST(FormulaCompiler, LongInputStaysLinear) {
     EXPECT_EQ(compile(signs, true).rc, kFormulaError);
     std::string fine = std::string(600, '(') + "1" + std::string(600, ')');
     EXPECT_EQ(compile(fine, true).rc, 0);
+}
+
+TEST(FormulaCompiler, RandomTextNeverBreaksIt) {
+    // Pieces of formulas put together at random, also bytes of double-byte characters.
+    const char* pieces[] = {"(", ")", ",", ";", "{", "}", "\"", "'", "!", ":", "#", "%", "&", "+", "-", "*", "/", "^",
+                            "<", ">", "=", " ", "$", "A", "1", "E", ".", "SUM", "IF", "Sheet2", "Sheet3", "TRUE",
+                            "#N/A", "#REF!", "IV", "65536", "\x82", "\xA0", "\x83\x5C", "@", "PI()"};
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int compiled = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        size_t n = next() % 24;
+        for (size_t i = 0; i < n; ++i) text += pieces[next() % std::size(pieces)];
+        for (bool biff8 : {true, false}) {
+            CompiledFormula out;
+            FormulaContext c = context(biff8);
+            int rc = compileFormula(text, c, out);
+            ASSERT_TRUE(rc == 0 || rc == kFormulaError) << text;
+            if (rc == 0) {
+                ++compiled;
+                EXPECT_LE(out.tokens.size() + out.arrayData.size(), 1399u) << text;
+                EXPECT_TRUE(wellFormed(out.tokens, biff8)) << text;
+            }
+        }
+    }
+    EXPECT_GT(compiled, 0);
 }
 
 // Through the exported functions: what a formula cell looks like in the sheet.
