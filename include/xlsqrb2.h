@@ -131,6 +131,18 @@ XLSQRB2_API int XM_SetDelSheet(int handle, int first, int count);
 
 /* ---- Formulas ---- */
 
+/* The result a formula cell shows until it is calculated: kind 0 number, 1 boolean, 2 error code (in value), 3 text (textLength bytes of text). */
+typedef struct FormulaResult { double value; short kind; short textLength; char text[256]; } FormulaResult;
+
+/* Writes a formula such as "=SUM(A1:B3)*2"; -100 when it does not compile, and then nothing is written. */
+XLSQRB2_API int XM_WriteFunc(int handle, int sheet, int col, int row, const char* text);
+/* Writes a formula with an XF index. */
+XLSQRB2_API int XM_WriteFunc2(int handle, int sheet, int col, int row, const char* text, int xf);
+/* Writes a formula with an XF index and its cached result (null: calculated when the file is opened); -34 bad kind, -31 bad text length. */
+XLSQRB2_API int XM_WriteFunc3(int handle, int sheet, int col, int row, const char* text, int xf, const FormulaResult* result);
+/* Names the other sheets, separated by "/", that the sheet's formulas may refer to. */
+XLSQRB2_API int XM_SetRefSheet(int handle, int sheet, const char* names);
+
 #ifdef __cplusplus
 }
 #endif

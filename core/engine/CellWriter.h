@@ -27,7 +27,15 @@ struct CellPosition {
 // -3 no book, -4 bad sheet, -32 bad position, -6 a book opened for reading.
 int locateCell(int handle, int sheet, int col, int row, CellPosition& at);
 
-// Moves the write cursor, resolves the XF and inserts the record built by makeRecord(xf).
+// A cell record stored together with the whole records that belong to it
+// (a formula and its STRING record).
+struct CellWithTrailer {
+    Bytes payload;    // the cell record's data, then the other records with their headers
+    uint16_t length;  // of the cell record's data alone
+};
+
+// Moves the write cursor, resolves the XF and inserts the record built by
+// makeRecord(xf): its data, or a CellWithTrailer.
 template <typename MakeRecord>
 int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& makeRecord);
 

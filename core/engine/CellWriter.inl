@@ -1,4 +1,6 @@
 #pragma once
+#include <type_traits>
+
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/styles/AttrTable.h"
@@ -27,8 +29,12 @@ int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& m
     int resolved = resolveCellXf(*at.book, sheet, at.col, at.row, xf, !exact);
     if (resolved < 0) return resolved;
     auto record = makeRecord(resolved);
-    sheet.cells.insert(opcode, static_cast<uint16_t>(record.size()), record.data(), record.size(), at.row, at.col,
-                       at.col);
+    if constexpr (std::is_same_v<decltype(record), CellWithTrailer>)
+        sheet.cells.insert(opcode, record.length, record.payload.data(), record.payload.size(), at.row, at.col,
+                           at.col);
+    else
+        sheet.cells.insert(opcode, static_cast<uint16_t>(record.size()), record.data(), record.size(), at.row,
+                           at.col, at.col);
     return kOk;
 }
 

@@ -180,3 +180,57 @@ std::map<std::string, Table> readWithLibreOffice(const std::string& path) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+namespace {
+const char* const kLibreOfficeCsv = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
+}  // namespace
+
+std::vector<Table> readWithGnumericRecalculated(const std::string& path) {
+    TempDir out;
+    run({"ssconvert", "--recalc", "-S", path, out.path("sheet.%n.csv")});
+    std::vector<Table> sheets;
+    for (int n = 0;; ++n) {
+        std::string name = out.path("sheet." + std::to_string(n) + ".csv");
+        if (!std::filesystem::exists(name)) break;
+        sheets.push_back(parseCsv(slurp(name)));
+    }
+    return sheets;
+}
+
+bool convertWithGnumeric(const std::string& path, const std::string& outPath) {
+    return run({"ssconvert", path, outPath}).status == 0 && std::filesystem::exists(outPath);
+}
+
+bool convertWithLibreOffice(const std::vector<std::string>& paths, const std::string& format, const std::string& outDir) {
+    TempDir profile;
+    std::vector<std::string> argv = {"soffice", "-env:UserInstallation=file://" + profile.dir().string(), "--headless",
+                                     "--convert-to", format, "--outdir", outDir};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    return run(argv).status == 0;
+}
+
+std::map<std::string, std::map<std::string, Table>> readManyWithLibreOffice(const std::vector<std::string>& paths) {
+    TempDir out;
+    convertWithLibreOffice(paths, kLibreOfficeCsv, out.dir().string());
+    std::map<std::string, std::map<std::string, Table>> books;
+    for (const auto& path : paths) {
+        std::string stem = std::filesystem::path(path).stem().string() + "-";
+        auto& sheets = books[std::filesystem::path(path).stem().string()];
+        for (const auto& e : std::filesystem::directory_iterator(out.dir())) {
+            std::string name = e.path().stem().string();
+            if (e.path().extension() != ".csv" || !name.starts_with(stem)) continue;
+            sheets[name.substr(stem.size())] = parseCsv(slurp(e.path().string()));
+        }
+    }
+    return books;
+}
+
+nlohmann::json readFormulas(const std::string& path) {
+    RunResult r = run({python(), oracleScript("formula_text.py"), path});
+    if (r.status != 0) return nlohmann::json{{"error", r.err}};
+    return nlohmann::json::parse(r.out);
+}
+
+}  // namespace testing_support

@@ -78,3 +78,19 @@ std::map<std::string, Table> readWithLibreOffice(const std::string& path);
 Table parseCsv(const std::string& text);
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// Every sheet as gnumeric exports it to CSV after recalculating the whole book.
+std::vector<Table> readWithGnumericRecalculated(const std::string& path);
+// Saves a copy in the format its name asks for (.gnumeric, .xlsx); false when that failed.
+bool convertWithGnumeric(const std::string& path, const std::string& outPath);
+// LibreOffice is slow to start: these convert several books in one run.
+// format as for --convert-to ("xlsx"); the copies go to outDir.
+bool convertWithLibreOffice(const std::vector<std::string>& paths, const std::string& format, const std::string& outDir);
+// Every sheet of every book as CSV, by the book's file stem, then by sheet name.
+std::map<std::string, std::map<std::string, Table>> readManyWithLibreOffice(const std::vector<std::string>& paths);
+// The formulas of an .xlsx or .gnumeric file (see tests/oracle/formula_text.py).
+nlohmann::json readFormulas(const std::string& path);
+
+}  // namespace testing_support

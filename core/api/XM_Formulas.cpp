@@ -1,0 +1,45 @@
+// Formula cells and the sheets their formulas may refer to.
+#include <new>
+
+#include "xlsqrb2.h"
+
+#include "core/api/Guard.h"
+#include "core/engine/RefSheets.h"
+#include "core/styles/FormulaCell.h"
+
+using namespace xls;
+
+extern "C" {
+
+int XM_WriteFunc(int h, int sheet, int col, int row, const char* text) {
+    return XM_WriteFunc3(h, sheet, col, row, text, 15, nullptr);
+}
+
+int XM_WriteFunc2(int h, int sheet, int col, int row, const char* text, int xf) {
+    return XM_WriteFunc3(h, sheet, col, row, text, xf, nullptr);
+}
+
+int XM_WriteFunc3(int h, int sheet, int col, int row, const char* text, int xf, const FormulaResult* result) {
+    return guarded(kFormulaError, [&] {
+        FormulaResultInput input;
+        if (result) {
+            input.value = result->value;
+            input.kind = result->kind;
+            input.textLength = result->textLength;
+            input.text = result->text;
+        }
+        return writeFormula(h, sheet, col, row, text, xf, result ? &input : nullptr);
+    });
+}
+
+int XM_SetRefSheet(int h, int sheet, const char* names) {
+    return guarded(kCannotOpen, [&] {
+        try {
+            return setRefSheets(h, sheet, names);
+        } catch (const std::bad_alloc&) {
+            return static_cast<int>(kCannotOpen);  // this function reports no memory as -1
+        }
+    });
+}
+
+}  // extern "C"
