@@ -119,6 +119,12 @@ public:
     RowRange rows() const { return {this}; }
     // The highest row that holds records, or -1.
     int lastRow() const;
+    // Every record, in no particular order, for changes in place that keep its size.
+    template <typename F>
+    void forEachRecord(F&& f) {
+        for (Row& row : pool_)
+            for (StoredRecord& r : row) f(r);
+    }
 
     uint64_t size() const { return size_; }
     size_t count() const { return count_; }

@@ -501,6 +501,18 @@ int deleteSheets(int handle, int first, int count) {
     book->sheets.erase(book->sheets.begin() + first, book->sheets.begin() + end);
     lists.commit();
     book->externSheets.swap(externSheets);
+    if (!biff8) {
+        // BIFF5 formulas carry the sheet numbers of their 3-D references themselves.
+        for (Sheet& sheet : book->sheets) {
+            sheet.cells.forEachRecord([&](StoredRecord& r) {
+                constexpr size_t kTokensAt = 22;  // cell, cached result, options, token byte count
+                if (r.opcode() != op::FORMULA || r.length() < kTokensAt) return;
+                uint8_t* data = r.payload();
+                const size_t tokens = std::min<size_t>(getU16(data + kTokensAt - 2), r.length() - kTokensAt);
+                shiftBiff5Formula(data + kTokensAt, data + kTokensAt + tokens, first, count);
+            });
+        }
+    }
     int active = book->activeSheet;
     if (active >= end)
         active -= count;
