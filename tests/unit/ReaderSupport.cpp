@@ -149,6 +149,42 @@ uint32_t rkDouble(double v) {
     return static_cast<uint32_t>(bits >> 32) & ~3u;
 }
 
+// Every kind of cell record the iterator meets, on sheet 1; sheet 0 holds one number.
+BiffBuilder cellKindsBook(bool biff8) {
+    BiffBuilder b(biff8);
+    b.boundSheet("Zero").boundSheet("Kinds");
+    b.record(0, 0x0203, numberCell(0, 0, 15, -1.0));
+    auto rec = [&](uint16_t op, Bytes d) { b.record(1, op, std::move(d)); };
+    rec(0x0203, numberCell(0, 0, 20, 1.25));
+    rec(0x00BD, mulRk(1, 2, {{21, rkInt(1)}, {22, rkDouble(1.5)}, {23, rkInt(7) | 1}, {24, rkDouble(-2.0)}, {25, rkInt(-5)}}));
+    rec(0x00BE, mulBlank(2, 0, {30, 31, 32}));
+    rec(0x0006, formulaCell(3, 0, 40, specialResult(0, 0)));
+    rec(0x0207, stringRecord("formula text", biff8));
+    rec(0x0006, formulaCell(3, 1, 41, numericResult(3.0)));
+    rec(0x0006, formulaCell(3, 2, 42, numericResult(0.1)));
+    rec(0x0006, formulaCell(3, 3, 43, specialResult(1, 1)));
+    rec(0x0006, formulaCell(3, 4, 44, specialResult(2, 7)));
+    rec(0x0006, formulaCell(3, 5, 45, specialResult(3, 0)));
+    rec(0x0006, formulaCell(3, 6, 46, specialResult(0, 0)));
+    rec(0x04BC, Bytes(10, 0));  // a shared formula between the cell and its text
+    rec(0x0207, biff8 ? stringRecord("共有", true, true) : stringRecord(sjis("共有"), false));
+    rec(0x0006, formulaCell(3, 7, 47, specialResult(0, 0)));  // its STRING is missing
+    rec(0x0203, numberCell(3, 8, 48, 8.0));
+    rec(0x0205, boolErr(4, 0, 50, 1, false));
+    rec(0x0205, boolErr(4, 1, 51, 0, false));
+    rec(0x0205, boolErr(4, 2, 52, 42, true));
+    rec(0x0205, boolErr(4, 3, 53, 99, true));
+    rec(0x027E, rkCell(5, 0, 60, rkInt(0x1FFFFFFF)));
+    rec(0x027E, rkCell(5, 1, 61, rkDouble(1e300)));
+    rec(0x027E, rkCell(5, 2, 62, rkInt(-12345) | 1));
+    rec(0x0006, formulaCell(5, 3, 63, numericResult(1e10)));
+    rec(0x0006, formulaCell(5, 4, 64, numericResult(-1099511627776.0)));
+    rec(0x0204, labelCell(6, 0, 70, std::string(300, 'L'), biff8));
+    rec(0x0203, numberCell(6, 300, 71, 9.0));  // outside the grid
+    rec(0x0201, cellHead(7, 255, 72));
+    return b;
+}
+
 bool writeCompound(const std::string& path, const std::string& streamName, const Bytes& stream) {
     auto writer = platform::CompoundWriter::create(
         path, platform::classIdFromText("{00020820-0000-0000-C000-000000000046}"), streamName);

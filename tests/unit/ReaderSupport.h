@@ -65,6 +65,11 @@ Bytes u16le(const std::u16string& s);
 uint32_t rkInt(int32_t v);
 uint32_t rkDouble(double v);  // the top 32 bits of v
 
+// Sheet 0 holds -1.0 in A1; sheet 1 every kind of cell record: NUMBER,
+// MULRK, MULBLANK, formulas with every kind of result, BOOLERR, RK, a long
+// LABEL and a cell outside the grid (see CellIteratorTest for the list).
+BiffBuilder cellKindsBook(bool biff8);
+
 // Writes stream into a new compound file.
 bool writeCompound(const std::string& path, const std::string& streamName, const Bytes& stream);
 // The workbook stream of a compound file ("Book" first) and its name.
