@@ -226,6 +226,7 @@ constexpr const char* kFormulasFods = R"fods(<?xml version="1.0" encoding="UTF-8
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
  office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
 <office:body><office:spreadsheet>
 <table:table table:name="式">
@@ -272,7 +273,9 @@ const std::string& producedBook(Producer producer) {
         std::string g8 = books.dir.path("gnumeric8.xls"), g5 = books.dir.path("gnumeric5.xls");
         if (run({"ssconvert", "--export-type=Gnumeric_Excel:excel_biff8", native, g8}).status == 0)
             books.paths[Producer::Gnumeric8] = g8;
-        if (run({"ssconvert", "--export-type=Gnumeric_Excel:excel_biff7", native, g5}, {"LANG=ja_JP.UTF-8"}).status == 0)
+        // env(1) overrides the locale of the environment rather than adding a second one.
+        if (run({"env", "LC_ALL=ja_JP.UTF-8", "LANG=ja_JP.UTF-8", "ssconvert",
+                 "--export-type=Gnumeric_Excel:excel_biff7", native, g5}).status == 0)
             books.paths[Producer::Gnumeric5] = g5;
     }
     if ((producer == Producer::LibreOffice || producer == Producer::LibreOfficeFormulas) && !books.libreOfficeDone &&
