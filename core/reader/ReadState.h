@@ -41,6 +41,14 @@ struct CellSpan {
     int64_t end = 0;
 };
 
+// One row block as its DBCELL describes it.
+struct RowBlock {
+    int64_t firstRow = 0;  // the first ROW record
+    int64_t rowsEnd = 0;   // just after the last ROW record
+    std::vector<std::pair<int, RowInfo>> rows;
+    std::vector<uint16_t> offsets;
+};
+
 struct SheetCache {
     // From the records before the first row: the INDEX and DEFAULTROWHEIGHT.
     bool headRead = false;
@@ -51,6 +59,7 @@ struct SheetCache {
     std::optional<uint16_t> defaultRowHeight;  // twips
     // The block layout did not hold together; the whole sheet is walked instead.
     bool indexBroken = false;
+    std::map<uint32_t, std::optional<RowBlock>> blocks;  // by DBCELL position; nothing when unreadable
 
     // The ROW records, from the row blocks or from a walk of the sheet.
     bool rowsRead = false;

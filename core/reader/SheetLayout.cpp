@@ -18,21 +18,13 @@ constexpr int64_t kRowRecordSize = 20;
 
 RowInfo rowInfo(RecordData d) { return {static_cast<uint16_t>(d.u16(6) & 0x7FFF), d.u16(12)}; }
 
-// One row block as its DBCELL describes it.
-struct Block {
-    int64_t firstRow = 0;  // the first ROW record
-    int64_t rowsEnd = 0;   // just after the last ROW record
-    std::vector<std::pair<int, RowInfo>> rows;
-    std::vector<uint16_t> offsets;
-};
-
-std::optional<Block> readBlock(Book& book, int sheet, int64_t dbCell) {
+std::optional<RowBlock> loadBlock(Book& book, int sheet, int64_t dbCell) {
     RecordReader in(*book.file);
     const int64_t start = sheetStart(book, sheet);
     in.seek(dbCell);
     if (dbCell <= start || !in.read() || in.opcode != op::DBCELL || in.length < 4) return std::nullopt;
     const RecordData d = recordData(in);
-    Block block;
+    RowBlock block;
     const uint32_t back = d.u32(0);
     if (back == 0 || back >= dbCell - start) return std::nullopt;
     for (size_t k = 0; k < std::min<size_t>((d.n - 4) / 2, kRowsPerBlock); ++k) block.offsets.push_back(d.u16(4 + 2 * k));
@@ -47,6 +39,14 @@ std::optional<Block> readBlock(Book& book, int sheet, int64_t dbCell) {
     return block;
 }
 
+// The block of a DBCELL, read once per sheet.
+const std::optional<RowBlock>& readBlock(Book& book, int sheet, uint32_t dbCell) {
+    auto& blocks = sheetCache(book, sheet).blocks;
+    auto found = blocks.find(dbCell);
+    if (found == blocks.end()) found = blocks.emplace(dbCell, loadBlock(book, sheet, dbCell)).first;
+    return found->second;
+}
+
 // The row of the cell record at position, or -1.
 int cellRowAt(Book& book, int64_t position) {
     RecordReader in(*book.file);
@@ -57,8 +57,8 @@ int cellRowAt(Book& book, int64_t position) {
 
 enum class InBlock { No, Yes, Broken };
 
-InBlock findInBlock(Book& book, int sheet, int64_t dbCell, int row, CellScan& scan) {
-    std::optional<Block> block = readBlock(book, sheet, dbCell);
+InBlock findInBlock(Book& book, int sheet, uint32_t dbCell, int row, CellScan& scan) {
+    const std::optional<RowBlock>& block = readBlock(book, sheet, dbCell);
     if (!block) return InBlock::Broken;
     size_t k = 0;
     while (k < block->rows.size() && block->rows[k].first != row) ++k;
@@ -160,7 +160,7 @@ const std::map<int, RowInfo>& sheetRows(Book& book, int sheet) {
         if (cache.indexFirstRow == 0 && cache.indexRowLimit == 0) return cache.rows;  // no rows at all
         bool whole = true;
         for (uint32_t dbCell : cache.dbCells) {
-            std::optional<Block> block = readBlock(book, sheet, dbCell);
+            const std::optional<RowBlock>& block = readBlock(book, sheet, dbCell);
             if (!block) {
                 whole = false;
                 break;
