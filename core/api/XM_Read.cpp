@@ -2,6 +2,7 @@
 // the queries on sheets, looks, fonts and formats.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "xlsqrb2.h"
 
@@ -83,6 +84,8 @@ int XM_GetColWidth(int book, int sheet, int col) {
 double XM_GetRowHeight(int book, int sheet, int row) {
     try {
         return rowHeight(book, sheet, row);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
     } catch (...) {
         return kCannotOpen;
     }

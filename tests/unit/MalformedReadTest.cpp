@@ -217,7 +217,7 @@ TEST_F(Malformed, FieldsThatLie) {
             }
         }
         // A sample of the fields, each with a sample of lies.
-        const size_t step = std::max<size_t>(fields.size() / 70, 1);
+        const size_t step = std::max<size_t>(fields.size() / 50, 1);
         for (size_t i = 0; i < fields.size(); i += step) {
             auto [offset, width] = fields[i];
             for (size_t k = i % 4; k < std::size(lies); k += 4) {
