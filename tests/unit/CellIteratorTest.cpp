@@ -11,6 +11,7 @@
 
 using namespace testing_support;
 using xls::ByteWriter;
+using xls::ByteWriter;
 
 namespace {
 
@@ -149,6 +150,54 @@ TEST_P(CellIterator, PositionsZeroAndMinusOne) {
     call(0, 0);
     EXPECT_EQ(call(1, mulRk), mulRk);
     EXPECT_EQ(col, 2);
+}
+
+TEST_P(CellIterator, AnotherPositionDropsThePendingCells) {
+    int col = -1, row, xf, kind, integer;
+    double number;
+    auto call = [&](int position) {
+        return XM_GetReadBin(book_, 1, &col, &row, &xf, nullptr, 0, &kind, &number, &integer, position);
+    };
+    const int first = call(0);
+    const int mulRk = call(first);
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(call(mulRk), mulRk);
+    EXPECT_EQ(col, 3);
+    // Back to the NUMBER before it: that cell, not the MULRK's next.
+    EXPECT_EQ(call(0), first);
+    EXPECT_EQ(col, 0);
+    EXPECT_EQ(number, 1.25);
+    EXPECT_EQ(call(first), mulRk);
+    EXPECT_EQ(col, 2);
+}
+
+// A chart embedded in a sheet is a substream of its own; its EOF does not end the sheet.
+TEST(CellIteratorEmbedded, ChartSubstreamsArePassedOver) {
+    for (bool biff8 : {true, false}) {
+        TempDir tmp;
+        BiffBuilder b(biff8);
+        b.boundSheet("WithChart");
+        Bytes chartBof = ByteWriter().u16(biff8 ? 0x0600 : 0x0500).u16(0x0020).u16(0).u16(0).raw(biff8 ? Bytes(8, 0) : Bytes{}).take();
+        b.record(0, 0x0203, numberCell(0, 0, 15, 1));
+        b.record(0, 0x0809, chartBof);
+        b.record(0, 0x0203, numberCell(0, 5, 15, 99));  // inside the chart: not a cell of the sheet
+        b.record(0, 0x000A, {});
+        b.record(0, 0x0203, numberCell(1, 0, 15, 2));
+        std::string path = tmp.path("chart.xls");
+        ASSERT_TRUE(writeCompound(path, biff8 ? "Workbook" : "Book", b.build()));
+        int h = XM_ReadOpen(path.c_str());
+        ASSERT_GE(h, 0);
+        bool ok = false;
+        auto cells = iterateSheet(h, 0, &ok);
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(cells.size(), 2u);
+        EXPECT_EQ(cells[1].number, 2.0);
+        double v = 0;
+        EXPECT_EQ(XM_Read(h, 0, 0, 1, nullptr, &v, nullptr, 0), 0);
+        EXPECT_EQ(v, 2.0);
+        EXPECT_EQ(XM_Read(h, 0, 5, 0, nullptr, &v, nullptr, 0), -7);
+        XM_ReadClose(h);
+    }
 }
 
 TEST_P(CellIterator, TextIsCutToTheBuffer) {

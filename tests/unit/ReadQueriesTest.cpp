@@ -268,6 +268,62 @@ TEST_P(OwnBooks, EveryCellReadsBack) {
     EXPECT_EQ(XM_ReadClose(h), 0);
 }
 
+// Row blocks whose DBCELL offsets, back distances or INDEX positions lead
+// elsewhere: every cell is still found, by the block or by a walk.
+TEST_P(OwnBooks, BrokenRowBlocksStillFindEveryCell) {
+    const bool biff8 = GetParam();
+    TempDir tmp;
+    const std::string path = writeOwnBook(tmp, biff8);
+    std::string stream;
+    const Bytes good = readWorkbookStream(path, &stream);
+    struct Damage {
+        const char* name;
+        uint16_t opcode;
+        size_t offset;  // inside the record's data
+        uint32_t value;
+        int width;
+    };
+    const Damage damages[] = {
+        {"DBCELL offsets", 0x00D7, 4, 0xFFFF, 2},
+        {"second DBCELL offset", 0x00D7, 6, 0x1234, 2},
+        {"DBCELL back distance", 0x00D7, 0, 0x7FFFFFFF, 4},
+        {"DBCELL back distance into the head", 0x00D7, 0, 24, 4},
+        {"INDEX position", 0x020B, biff8 ? 16u : 12u, 40, 4},
+        {"INDEX row range cut short", 0x020B, biff8 ? 8u : 6u, 2, biff8 ? 4 : 2},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.name);
+        Bytes bad = good;
+        int hits = 0;
+        for (size_t at = 0; at + 4 <= bad.size(); at += 4u + xls::getU16(&bad[at + 2])) {
+            if (xls::getU16(&bad[at]) != d.opcode || d.offset + static_cast<size_t>(d.width) > xls::getU16(&bad[at + 2])) continue;
+            for (int b = 0; b < d.width; ++b) bad[at + 4 + d.offset + static_cast<size_t>(b)] = static_cast<uint8_t>(d.value >> (8 * b));
+            ++hits;
+        }
+        ASSERT_GT(hits, 0);
+        const std::string damaged = tmp.path("damaged.xls");
+        ASSERT_TRUE(writeCompound(damaged, stream, bad));
+        int h = XM_ReadOpen(damaged.c_str());
+        ASSERT_GE(h, 0);
+        for (const auto& c : writtenCells(biff8)) {
+            ReadResult r = readAt(h, 0, c.col, c.row);
+            // The INDEX's row range is believed: rows past it have no cells.
+            if (d.opcode == 0x020B && d.value == 2 && c.row >= 2) {
+                EXPECT_EQ(r.status, -7);
+                continue;
+            }
+            ASSERT_EQ(r.status, 0) << c.col << "," << c.row;
+            if (c.type == Written::Text) {
+                EXPECT_EQ(r.text, c.text);
+            } else {
+                EXPECT_EQ(r.value, c.number);
+            }
+        }
+        EXPECT_EQ(readAt(h, 0, 6, 1).status, -7);
+        XM_ReadClose(h);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, OwnBooks, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "biff8" : "biff5"; });
 
