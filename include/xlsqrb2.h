@@ -130,8 +130,7 @@ XLSQRB2_API int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount)
 XLSQRB2_API int XM_GetColWidth(int book, int sheet, int col);
 /* A row's height in points, 0.0 when hidden; -3.0 bad book, 1.0 sheet above the count. */
 XLSQRB2_API double XM_GetRowHeight(int book, int sheet, int row);
-/* The cell at position (0 starts the sheet, -1 answers the last position): returns the next position, 0 at the end, -1 on a read error;
- * valueKind 0 blank, 1 text, 2 number, 3 number in short form (integer = number truncated). */
+/* Next cell from position (0: sheet start, -1: last position): returns the next position, 0 at the end, -1 on a read error; valueKind 0 blank, 1 text, 2 number, 3 short number (integer = number truncated). */
 XLSQRB2_API int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* text, int textSize, int* valueKind,
                               double* number, int* integer, int position);
 /* Decodes XF xfIndex (15 when negative) into a 25-short look; fields the XF does not hold keep their values; -33 no such XF. */

@@ -3,7 +3,6 @@
 // in the order first added, assembled into SST and CONTINUE records as texts
 // arrive, with the positions the EXTSST index needs.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,9 +28,9 @@ public:
     const RecordList& records() const { return records_; }
 
     // The strings of a file that was read, by SST index; the writer never
-    // touches them. An index below fileUniqueCount without a text is a
-    // string the file did not hold in readable form.
-    std::vector<std::optional<std::u16string>> fileStrings;
+    // touches them. When the file's table could not be read to its end,
+    // there are fewer of them than its unique count says.
+    std::vector<std::u16string> fileStrings;
     uint32_t fileTotalCount = 0;
     uint32_t fileUniqueCount = 0;
     // The file's EXTSST: strings per bucket and, per bucket, the stream
@@ -40,7 +39,7 @@ public:
     std::vector<std::pair<uint32_t, uint16_t>> fileBuckets;
     // The characters of string index of the file; null when there is none.
     const std::u16string* fileString(uint32_t index) const {
-        return index < fileStrings.size() && fileStrings[index] ? &*fileStrings[index] : nullptr;
+        return index < fileStrings.size() ? &fileStrings[index] : nullptr;
     }
     // Takes the bucket size and positions of an EXTSST record's data.
     void takeFileExtSst(const uint8_t* data, size_t length);

@@ -73,8 +73,7 @@ TEST(SstParse, Cases) {
         EXPECT_EQ(xls::parseSst(c.parts, strings), c.complete);
         ASSERT_EQ(strings.fileStrings.size(), c.strings.size());
         for (size_t i = 0; i < c.strings.size(); ++i) {
-            ASSERT_TRUE(strings.fileStrings[i].has_value());
-            EXPECT_TRUE(*strings.fileStrings[i] == c.strings[i]) << i;
+            EXPECT_TRUE(strings.fileStrings[i] == c.strings[i]) << i;
         }
     }
 }
