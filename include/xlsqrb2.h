@@ -143,6 +143,40 @@ XLSQRB2_API int XM_WriteFunc3(int handle, int sheet, int col, int row, const cha
 /* Names the other sheets, separated by "/", that the sheet's formulas may refer to. */
 XLSQRB2_API int XM_SetRefSheet(int handle, int sheet, const char* names);
 
+/* ---- Reading ---- */
+/* A book opened for reading answers queries from its file; write functions refuse it (-6). Texts come
+ * back in code page 932, cut to the buffer size - 1 bytes and zero-terminated unless said otherwise. */
+
+/* Opens a workbook file for reading; the handle, or -1 (no such file, no workbook, encrypted, protected, 32 books open). */
+XLSQRB2_API int XM_ReadOpen(const char* fileName);
+/* The same as XM_ReadOpen. */
+XLSQRB2_API int XL_ReadOpen(const char* fileName);
+/* One cell's value: kind 0 number, 1 text, 2 boolean (-1.0 true, 0.0 false); -7 no such cell, -8 formula error (text, number). */
+XLSQRB2_API int XM_Read(int book, int sheet, int col, int row, int* kind, double* value, char* text, int textSize);
+/* The name of a sheet; 1 for a sheet above the sheet count, -1 for another missing sheet. */
+XLSQRB2_API int XM_GetSheetName(int book, int sheet, char* buffer, int size);
+/* The used extent of a sheet (its DIMENSIONS: last column + 1, last row + 1); -1 when the sheet has none. */
+XLSQRB2_API int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount);
+/* A column's width in 1/256 of a character, 0 when hidden (2208 when the sheet says nothing). */
+XLSQRB2_API int XM_GetColWidth(int book, int sheet, int col);
+/* A row's height in points, 0.0 when hidden; -3.0 bad book, 1.0 sheet above the count. */
+XLSQRB2_API double XM_GetRowHeight(int book, int sheet, int row);
+/* Next cell from position (0: sheet start, -1: last position): returns the next position, 0 at the end, -1 on a read error; valueKind 0 blank, 1 text, 2 number, 3 short number (integer = number truncated). */
+XLSQRB2_API int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* text, int textSize, int* valueKind,
+                              double* number, int* integer, int position);
+/* Decodes XF xfIndex (15 when negative) into a 25-short look; fields the XF does not hold keep their values; -33 no such XF. */
+XLSQRB2_API int XM_GetAttr(int book, int xfIndex, short* attr);
+/* A font of the file: name (zero-terminated when it leaves room), points, colour (0 automatic), style bits, underline; -31 name too long, -33 no such font. */
+XLSQRB2_API int XM_GetFont(int book, int fontIndex, char* name, int size, double* points, int* color, int* style, int* underline);
+/* The text of number format formatIndex (zero-terminated when it leaves room); -31 too long for size, -33 no such format. */
+XLSQRB2_API int XM_GetFormat(int book, int formatIndex, char* buffer, int size);
+/* The numbers of XF, FORMAT and FONT records of the file. */
+XLSQRB2_API int XM_GetAttrCnt(int book, int* xfCount, int* formatCount, int* fontCount);
+/* Page set-up of a sheet: paper size, scale, SETUP options, margins left, top, right, bottom in mm; -1 when the sheet has none. */
+XLSQRB2_API int XM_GetPageMode(int book, int sheet, int* paperSize, int* scale, int* options, int* margins);
+/* 1 for a BIFF8 (Excel 97) book, 0 for BIFF5 (Excel 95). */
+XLSQRB2_API int XM_GetVersion(int book);
+
 #ifdef __cplusplus
 }
 #endif

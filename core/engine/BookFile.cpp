@@ -1,5 +1,6 @@
 #include "core/engine/BookFile.h"
 
+#include "core/reader/ReadState.h"
 #include "core/records/Bytes.h"
 
 namespace xls {
@@ -42,6 +43,10 @@ int BookFile::openForReading(const std::string& fileName) {
     }
     setVersion(flag, versionNumber);
     paged_.openOnStream(*readStream_);
+    if (scanGlobals() <= 0) {
+        close(false);
+        return -2;
+    }
     return 0;
 }
 

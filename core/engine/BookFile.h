@@ -4,12 +4,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/engine/PagedFile.h"
 #include "core/engine/SharedStrings.h"
 #include "platform/CompoundStorage.h"
 
 namespace xls {
+
+struct ReadState;
+
+// A sheet found in the globals of a file opened for reading.
+struct SheetEntry {
+    uint32_t position = 0;  // stream position of the sheet's BOF
+    uint16_t options = 0;   // BOUNDSHEET option word: low byte visibility, high byte sheet kind
+    std::string name;       // code page 932
+};
 
 class BookFile {
 public:
@@ -25,8 +35,13 @@ public:
     // 0, -1 when the compound file cannot be created, -2 when the stream cannot.
     int create(const std::string& fileName, int versionFlag);
     // 0; -1 when the file is not a readable compound file; -2 when it holds
-    // neither workbook stream. Sets versionFlag from the stream found.
+    // neither workbook stream or the globals name no sheet (the file is then
+    // closed). Sets versionFlag from the stream found and scans the globals.
     int openForReading(const std::string& fileName);
+    // Reads the workbook globals from stream position 0: sheet entries, the
+    // first XF, RECALCID and the shared strings. Returns the number of sheets
+    // found, 0 for an encrypted or protected workbook.
+    int scanGlobals();
     // Opens an existing compound file to replace its workbook stream (named by
     // versionFlag); 0 or -2.
     int reopenForRewrite(const std::string& fileName, int versionFlag);
@@ -53,6 +68,13 @@ public:
     int32_t status = 0;
     SharedStrings strings;  // BIFF8 texts
     Bytes recalcId;         // RECALCID data of a read or template file
+
+    // Found by scanGlobals in a file opened for reading.
+    std::vector<SheetEntry> sheetEntries;
+    int readSheetCount() const { return static_cast<int>(sheetEntries.size()); }
+    Bytes templateXf;  // the first 20 bytes (or fewer) of the first XF record
+    // The reader's record buffer, cell-iterator state and query caches.
+    std::unique_ptr<ReadState> readState;
 
 private:
     std::unique_ptr<platform::CompoundWriter> writer_;

@@ -77,4 +77,10 @@ Bytes SharedStrings::buildExtSst(uint32_t sstBase) const {
     return data;
 }
 
+void SharedStrings::takeFileExtSst(const uint8_t* data, size_t length) {
+    fileBuckets.clear();
+    fileBucketSize = length >= 2 ? getU16(data) : 0;
+    for (size_t at = 2; at + 8 <= length; at += 8) fileBuckets.emplace_back(getU32(data + at), getU16(data + at + 4));
+}
+
 }  // namespace xls

@@ -26,6 +26,24 @@ public:
     Bytes buildExtSst(uint32_t sstBase) const;
 
     const RecordList& records() const { return records_; }
+
+    // The strings of a file that was read, by SST index; the writer never
+    // touches them. When the file's table could not be read to its end,
+    // there are fewer of them than its unique count says.
+    std::vector<std::u16string> fileStrings;
+    uint32_t fileTotalCount = 0;
+    uint32_t fileUniqueCount = 0;
+    // The file's EXTSST: strings per bucket and, per bucket, the stream
+    // position of its first string and that string's offset in its record.
+    uint16_t fileBucketSize = 0;
+    std::vector<std::pair<uint32_t, uint16_t>> fileBuckets;
+    // The characters of string index of the file; null when there is none.
+    const std::u16string* fileString(uint32_t index) const {
+        return index < fileStrings.size() ? &fileStrings[index] : nullptr;
+    }
+    // Takes the bucket size and positions of an EXTSST record's data.
+    void takeFileExtSst(const uint8_t* data, size_t length);
+
     uint32_t totalCount = 0;
     uint32_t uniqueCount = 0;
     uint32_t lastIndex = 0;

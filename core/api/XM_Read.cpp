@@ -1,0 +1,178 @@
+// Reading existing workbooks: opening, cell values, the cell iterator and
+// the queries on sheets, looks, fonts and formats.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "xlsqrb2.h"
+
+#include "core/api/Guard.h"
+#include "core/reader/CellIterator.h"
+#include "core/reader/GlobalsQueries.h"
+#include "core/reader/ReadQueries.h"
+#include "core/reader/ReadText.h"
+#include "core/reader/WorkbookReader.h"
+
+using namespace xls;
+
+namespace {
+
+template <typename T>
+void put(T* out, T value) {
+    if (out) *out = value;
+}
+
+// Copies bytes that need not be zero-terminated; -31 when they do not fit.
+int copyUnterminated(const std::string& text, char* buffer, int size) {
+    if (!buffer || size < 0 || text.size() > static_cast<size_t>(size)) return kBadLength;
+    std::memcpy(buffer, text.data(), text.size());
+    if (text.size() < static_cast<size_t>(size)) buffer[text.size()] = '\0';
+    return kOk;
+}
+
+}  // namespace
+
+extern "C" {
+
+int XM_ReadOpen(const char* fileName) {
+    if (!fileName) return kCannotOpen;
+    return guarded(kCannotOpen, [&] {
+        int r = readOpen(fileName);
+        return r == kNoMemory ? static_cast<int>(kCannotOpen) : r;
+    });
+}
+
+int XL_ReadOpen(const char* fileName) { return XM_ReadOpen(fileName); }
+
+int XM_Read(int book, int sheet, int col, int row, int* kind, double* value, char* text, int textSize) {
+    return guarded(kCellNotFound, [&] {
+        CellValue v;
+        int r = readCell(book, sheet, col, row, v);
+        if (r != kOk && r != kCachedError) return r;
+        put(kind, v.kind);
+        put(value, v.value);
+        copyText(v.text, text, textSize);
+        return r;
+    });
+}
+
+int XM_GetSheetName(int book, int sheet, char* buffer, int size) {
+    return guarded(kCannotOpen, [&] {
+        std::string name;
+        int r = sheetName(book, sheet, name);
+        if (r == kOk) copyText(name, buffer, size);
+        return r;
+    });
+}
+
+int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount) {
+    return guarded(kCannotOpen, [&] {
+        int cols = 0, rows = 0;
+        int r = maxData(book, sheet, cols, rows);
+        if (r == kOk) {
+            put(colCount, cols);
+            put(rowCount, rows);
+        }
+        return r;
+    });
+}
+
+int XM_GetColWidth(int book, int sheet, int col) {
+    return guarded(kCannotOpen, [&] { return colWidth(book, sheet, col); });
+}
+
+double XM_GetRowHeight(int book, int sheet, int row) {
+    try {
+        return rowHeight(book, sheet, row);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (...) {
+        return kCannotOpen;
+    }
+}
+
+int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* text, int textSize, int* valueKind,
+                  double* number, int* integer, int position) {
+    return guarded(-1, [&] {
+        IteratedCell cell;
+        bool cellRead = false;
+        int r = nextCell(book, sheet, position, cell, cellRead);
+        if (!cellRead) return r;
+        put(col, cell.col);
+        put(row, cell.row);
+        put(xfIndex, cell.xf);
+        put(valueKind, cell.kind);
+        put(number, cell.number);
+        put(integer, static_cast<int>(cell.integer));
+        if (cell.kind == 1) copyText(cell.text, text, textSize);
+        return r;
+    });
+}
+
+int XM_GetAttr(int book, int xfIndex, short* attr) {
+    return guarded(kBadAttribute, [&] {
+        if (!attr) return static_cast<int>(kBadParameter);
+        CellAttr a;
+        std::memcpy(&a, attr, sizeof a);
+        int r = xfAttr(book, xfIndex, a);
+        if (r == kOk) std::memcpy(attr, &a, sizeof a);
+        return r;
+    });
+}
+
+int XM_GetFont(int book, int fontIndex, char* name, int size, double* points, int* color, int* style, int* underline) {
+    return guarded(kBadAttribute, [&] {
+        FontInfo font;
+        int r = fontInfo(book, fontIndex, font);
+        if (r != kOk) return r;
+        if (name && (r = copyUnterminated(font.name, name, size)) != kOk) return r;
+        put(points, font.points);
+        put(color, font.color);
+        put(style, font.style);
+        put(underline, font.underline);
+        return static_cast<int>(kOk);
+    });
+}
+
+int XM_GetFormat(int book, int formatIndex, char* buffer, int size) {
+    return guarded(kBadAttribute, [&] {
+        std::string text;
+        int r = formatText(book, formatIndex, text);
+        if (r != kOk) return r;
+        return copyUnterminated(text, buffer, size);
+    });
+}
+
+int XM_GetAttrCnt(int book, int* xfCount, int* formatCount, int* fontCount) {
+    return guarded(kCannotOpen, [&] {
+        int xfs = 0, formats = 0, fonts = 0;
+        int r = attrCounts(book, xfs, formats, fonts);
+        if (r == kOk) {
+            put(xfCount, xfs);
+            put(formatCount, formats);
+            put(fontCount, fonts);
+        }
+        return r;
+    });
+}
+
+int XM_GetPageMode(int book, int sheet, int* paperSize, int* scale, int* options, int* margins) {
+    return guarded(kCannotOpen, [&] {
+        PageMode page;
+        int r = pageMode(book, sheet, page);
+        if (r != kOk && r != kCannotOpen) return r;
+        if (margins) std::copy(page.margins.begin(), page.margins.end(), margins);
+        if (r == kOk) {
+            put(paperSize, page.paperSize);
+            put(scale, page.scale);
+            put(options, page.options);
+        }
+        return r;
+    });
+}
+
+int XM_GetVersion(int book) {
+    return guarded(kCannotOpen, [&] { return bookVersion(book); });
+}
+
+}  // extern "C"

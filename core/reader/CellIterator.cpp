@@ -1,0 +1,195 @@
+#include "core/reader/CellIterator.h"
+
+#include <climits>
+
+#include "core/engine/Book.h"
+#include "core/engine/Errors.h"
+#include "core/reader/CellValues.h"
+#include "core/reader/ReadText.h"
+#include "core/reader/RecordReader.h"
+#include "core/reader/WorkbookReader.h"
+#include "core/records/Opcodes.h"
+
+namespace xls {
+namespace {
+
+constexpr int kReadError = -1;
+constexpr int kEndOfSheet = 0;
+
+int asPosition(int64_t position) { return position > 0 && position <= INT_MAX ? static_cast<int>(position) : kReadError; }
+
+// Hands out the next entry of a pending MULRK or MULBLANK.
+int nextPending(PendingCells& p, IteratedCell& cell) {
+    const size_t k = static_cast<size_t>(p.next);
+    cell.row = p.row;
+    cell.col = p.firstCol + p.next;
+    if (p.mulrk) {
+        const size_t at = 4 + 6 * k;
+        cell.xf = getU16(p.data.data() + at);
+        const uint32_t rk = getU32(p.data.data() + at + 2);
+        cell.number = rkValue(rk);
+        cell.kind = rkIsShort(rk) ? 3 : 2;
+        if (cell.kind == 3) cell.integer = truncatedInt(cell.number);
+    } else {
+        cell.xf = getU16(p.data.data() + 4 + 2 * k);
+        cell.kind = 0;
+    }
+    if (++p.next < p.count) return asPosition(p.position);
+    p.active = false;
+    return asPosition(p.position + p.size);
+}
+
+enum class Decoded { Skip, Cell, Pending };
+
+// The cell of the record just read. For a formula with a text result the
+// records up to its STRING are read as well.
+Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell& cell) {
+    const RecordData d = recordData(in);
+    const bool biff8 = book.isBiff8();
+    const uint16_t opcode = in.opcode;
+    if (!isCellRecord(opcode) || !d.has(6)) return Decoded::Skip;
+    cell.row = d.u16(0);
+    cell.col = d.u16(2);
+    cell.xf = d.u16(4);
+    // Cells outside the grid cannot be asked for anywhere; they are passed over.
+    if (cell.row >= book.rowLimit() || cell.col >= kColumnLimit) return Decoded::Skip;
+    switch (opcode) {
+    case op::BLANK:
+        cell.kind = 0;
+        return Decoded::Cell;
+    case op::NUMBER:
+        if (!d.has(14)) return Decoded::Skip;
+        cell.kind = 2;
+        cell.number = d.f64(6);
+        return Decoded::Cell;
+    case op::RK: {
+        if (!d.has(10)) return Decoded::Skip;
+        const uint32_t rk = d.u32(6);
+        cell.number = rkValue(rk);
+        cell.kind = rkIsShort(rk) ? 3 : 2;
+        if (cell.kind == 3) cell.integer = truncatedInt(cell.number);
+        return Decoded::Cell;
+    }
+    case op::LABEL:
+    case readop::RSTRING:
+        cell.kind = 1;
+        cell.text = lengthPrefixedText(d, 6, biff8);
+        return Decoded::Cell;
+    case op::LABELSST:
+        if (!d.has(10)) return Decoded::Skip;
+        cell.kind = 1;
+        cell.text = sharedString(book.file->strings, d.u32(6));
+        return Decoded::Cell;
+    case readop::BOOLERR:
+        if (!d.has(8)) return Decoded::Skip;
+        cell.kind = 1;
+        cell.text = d.u8(7) ? errorLiteral(d.u8(6)) : booleanText(d.u8(6) != 0);
+        return Decoded::Cell;
+    case op::FORMULA: {
+        if (!d.has(14)) return Decoded::Skip;
+        if (d.u16(12) != 0xFFFF) {
+            cell.number = d.f64(6);
+            cell.kind = formulaResultIsShort(d.p + 6) ? 3 : 2;
+            if (cell.kind == 3) cell.integer = truncatedInt(cell.number);
+            return Decoded::Cell;
+        }
+        cell.kind = 1;
+        const uint8_t result = d.u8(6), detail = d.u8(8);
+        if (result == 1) {
+            cell.text = booleanText(detail != 0);
+        } else if (result == 2) {
+            cell.text = errorLiteral(detail);
+        } else if (result == 0) {
+            // The text is in the STRING record that follows; a cell record
+            // in its place is left for the next call.
+            RecordReader ahead(*book.file);
+            ahead.seek(in.end());
+            while (ahead.read() && followsFormula(ahead.opcode)) {
+                in.seek(ahead.end());
+                if (ahead.opcode == op::STRING) {
+                    cell.text = lengthPrefixedText(recordData(ahead), 0, biff8);
+                    break;
+                }
+            }
+        }
+        return Decoded::Cell;
+    }
+    case op::MULRK:
+    case op::MULBLANK: {
+        const size_t entry = opcode == op::MULRK ? 6 : 2;
+        int count = static_cast<int>((d.n - 6) / entry);
+        count = std::min(count, kColumnLimit - cell.col);
+        if (count <= 0) return Decoded::Skip;
+        pending = PendingCells{};
+        pending.active = true;
+        pending.mulrk = opcode == op::MULRK;
+        pending.position = in.at;
+        pending.size = 4u + in.length;
+        pending.row = cell.row;
+        pending.firstCol = cell.col;
+        pending.count = count;
+        pending.data.assign(d.p, d.p + d.n);
+        return Decoded::Pending;
+    }
+    default:
+        return Decoded::Skip;
+    }
+}
+
+}  // namespace
+
+int nextCell(int handle, int sheet, int position, IteratedCell& cell, bool& cellRead) {
+    cellRead = false;
+    Book* book = nullptr;
+    if (int r = findReadBook(handle, book); r != kOk) return r;
+    if (sheet < 0 || sheet >= book->sheetCount()) return kBadParameter;
+    ReadState& state = *book->file->readState;
+    if (state.iteratorSheet != sheet) {
+        state.pending = PendingCells{};
+        state.iteratorSheet = sheet;
+    }
+    if (position == -1) {
+        state.pending = PendingCells{};
+        return static_cast<int>(std::min<int64_t>(state.lastPosition, INT_MAX));
+    }
+    if (position < 0) return kReadError;
+    const int64_t start = sheetStart(*book, sheet);
+    int64_t at = position < start ? start + position : position;
+    state.lastPosition = at;
+
+    cell = IteratedCell{};
+    PendingCells& pending = state.pending;
+    if (pending.active && pending.position == at) {
+        cellRead = true;
+        return nextPending(pending, cell);
+    }
+    pending.active = false;
+
+    RecordReader in(*book->file);
+    in.seek(at);
+    while (in.read()) {
+        if (in.opcode == op::EOF_) {
+            state.lastPosition = 0;
+            pending = PendingCells{};
+            return kEndOfSheet;
+        }
+        if (in.opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) return kReadError;
+            continue;
+        }
+        cell = IteratedCell{};
+        switch (decode(*book, in, pending, cell)) {
+        case Decoded::Skip:
+            continue;
+        case Decoded::Pending:
+            cellRead = true;
+            return nextPending(pending, cell);
+        case Decoded::Cell:
+            cellRead = true;
+            return asPosition(in.position());
+        }
+    }
+    return kReadError;
+}
+
+}  // namespace xls

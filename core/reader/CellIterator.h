@@ -1,0 +1,27 @@
+#pragma once
+// The cells of a sheet of a read book, one per call, in file order. The
+// caller passes back the position each call returns; a MULRK or MULBLANK
+// record gives one cell per call at the same position until its last.
+#include <cstdint>
+#include <string>
+
+namespace xls {
+
+struct IteratedCell {
+    int col = 0;
+    int row = 0;
+    int xf = 0;
+    int kind = 0;  // 0 blank, 1 text, 2 number, 3 number in short form
+    double number = 0.0;
+    int32_t integer = 0;  // kind 3: number truncated toward zero
+    std::string text;     // kind 1, code page 932
+};
+
+// Reads the cell at position of sheet (a position below the sheet's BOF
+// counts from it, so 0 starts the sheet; -1 answers the position of the
+// last call without reading). Returns the position to pass next, 0 at the
+// sheet's EOF, -1 on a read error; -2 handle outside 0..31, -3 empty slot,
+// -6 not a read book, -34 no such sheet. cellRead tells whether cell was set.
+int nextCell(int handle, int sheet, int position, IteratedCell& cell, bool& cellRead);
+
+}  // namespace xls

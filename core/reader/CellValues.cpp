@@ -1,0 +1,65 @@
+#include "core/reader/CellValues.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/records/Bytes.h"
+#include "core/records/CellRecords.h"
+#include "core/records/Opcodes.h"
+
+namespace xls {
+namespace {
+
+struct ErrorCode {
+    int code;
+    std::string_view text;
+    double number;
+};
+constexpr ErrorCode kErrors[] = {
+    {0, "#NULL! ", 1.0}, {7, "#DIV/0!", 2.0}, {15, "#VALUE!", 3.0}, {23, "#REF!  ", 4.0},
+    {29, "#NAME? ", 5.0}, {36, "#NUM!  ", 6.0}, {42, "#N/A   ", 7.0},
+};
+
+}  // namespace
+
+bool isCellRecord(uint16_t opcode) {
+    switch (opcode) {
+    case op::BLANK: case op::NUMBER: case op::LABEL: case op::LABELSST: case op::RK: case op::FORMULA:
+    case op::MULRK: case op::MULBLANK: case readop::BOOLERR: case readop::RSTRING:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool followsFormula(uint16_t opcode) {
+    return opcode == op::STRING || opcode == op::SHRFMLA || opcode == readop::ARRAY || opcode == readop::TABLE;
+}
+
+std::string_view errorLiteral(int code) {
+    for (const auto& e : kErrors)
+        if (e.code == code) return e.text;
+    return kErrors[0].text;
+}
+
+double errorNumber(int code) {
+    for (const auto& e : kErrors)
+        if (e.code == code) return e.number;
+    return 7.0;
+}
+
+double rkValue(uint32_t rk) { return records::rkToDouble(rk); }
+
+int32_t truncatedInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+bool formulaResultIsShort(const uint8_t* result) {
+    double v = getF64(result);
+    return getU16(result) == 0 && !std::isnan(v) && v <= 2147483647.0;
+}
+
+}  // namespace xls

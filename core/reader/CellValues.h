@@ -1,0 +1,41 @@
+#pragma once
+// Values of cell records as the queries hand them out.
+#include <cstdint>
+#include <string_view>
+
+namespace xls {
+
+// Record numbers only the reader meets.
+namespace readop {
+constexpr uint16_t RSTRING = 0x00D6;
+constexpr uint16_t BOOLERR = 0x0205;
+constexpr uint16_t ARRAY = 0x0221;
+constexpr uint16_t TABLE = 0x0236;
+}  // namespace readop
+
+// Records of the cell table that start with row and column.
+bool isCellRecord(uint16_t opcode);
+// Records that belong to the formula cell before them.
+bool followsFormula(uint16_t opcode);
+
+// The seven-character text of an error code (BOOLERR, formula results);
+// unknown codes read as "#NULL! ".
+std::string_view errorLiteral(int code);
+// The number XM_Read gives with a formula's cached error: 1.0 for #NULL!
+// up to 7.0 for #N/A, and 7.0 for unknown codes.
+double errorNumber(int code);
+
+inline std::string_view booleanText(bool value) { return value ? "TRUE " : "FALSE"; }
+
+// An RK value: a 30-bit integer or the top 32 bits of a double, optionally / 100.
+double rkValue(uint32_t rk);
+
+// The number truncated toward zero, saturated to the int32 range (0 for NaN).
+int32_t truncatedInt(double value);
+
+// The iterator's short form (kind 3): an RK that is not divided by 100, or a
+// formula result whose low 16 bits are 0 and that is not above 2147483647.
+inline bool rkIsShort(uint32_t rk) { return !(rk & 1); }
+bool formulaResultIsShort(const uint8_t* result);
+
+}  // namespace xls

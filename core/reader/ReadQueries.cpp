@@ -1,0 +1,310 @@
+#include "core/reader/ReadQueries.h"
+
+#include <climits>
+#include <cmath>
+#include <optional>
+
+#include "core/engine/Book.h"
+#include "core/engine/Errors.h"
+#include "core/reader/CellValues.h"
+#include "core/reader/ReadText.h"
+#include "core/reader/RecordReader.h"
+#include "core/reader/SheetLayout.h"
+#include "core/reader/WorkbookReader.h"
+#include "core/records/Opcodes.h"
+
+namespace xls {
+namespace {
+
+// A read book and one of its sheets, validated as readCell does.
+int checkSheet(int handle, int sheet, Book*& book) {
+    if (int r = findReadBook(handle, book); r != kOk) return r;
+    if (sheet < 0 || sheet >= book->sheetCount()) return kBadParameter;
+    book->currentSheet = sheet;
+    return kOk;
+}
+
+// Validation of the queries that answer 1 for a sheet above the count.
+int checkSheetLoose(int handle, int sheet, Book*& book) {
+    int r = findReadBook(handle, book);
+    if (r == kBadHandle) return kNotOpen;
+    if (r != kOk) return r;
+    if (sheet > book->sheetCount()) return 1;
+    if (sheet < 0 || sheet >= book->sheetCount()) return kCannotOpen;
+    book->currentSheet = sheet;
+    return kOk;
+}
+
+constexpr uint8_t kFormulaBoolean = 1, kFormulaError = 2, kFormulaEmpty = 3;
+
+// The text of the STRING record that follows a formula with a text result;
+// shared or array formula records may come between.
+std::string formulaString(RecordReader& in, bool biff8) {
+    while (in.read()) {
+        if (in.opcode == op::STRING) return lengthPrefixedText(recordData(in), 0, biff8);
+        if (!followsFormula(in.opcode)) break;
+    }
+    return {};
+}
+
+enum class Found { No, Yes, Error };
+
+// The value of the cell record just read when it holds (col, row).
+Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) {
+    const RecordData d = recordData(in);
+    if (!d.has(6) || d.u16(0) != row) return Found::No;
+    const int first = d.u16(2);
+    const bool biff8 = book.isBiff8();
+    if (in.opcode == op::MULRK) {
+        const int count = static_cast<int>((d.n - 6) / 6);
+        if (col < first || col >= first + count) return Found::No;
+        out.kind = 0;
+        out.value = rkValue(d.u32(4 + 6 * static_cast<size_t>(col - first) + 2));
+        return Found::Yes;
+    }
+    if (first != col) return Found::No;
+    switch (in.opcode) {
+    case op::NUMBER:
+        if (!d.has(14)) return Found::No;
+        out.kind = 0;
+        out.value = d.f64(6);
+        return Found::Yes;
+    case op::RK:
+        if (!d.has(10)) return Found::No;
+        out.kind = 0;
+        out.value = rkValue(d.u32(6));
+        return Found::Yes;
+    case op::LABEL:
+    case readop::RSTRING:
+        out.kind = 1;
+        out.text = lengthPrefixedText(d, 6, biff8);
+        return Found::Yes;
+    case op::LABELSST: {
+        if (!d.has(10)) return Found::No;
+        out.kind = 1;
+        out.text = sharedString(book.file->strings, d.u32(6));
+        return Found::Yes;
+    }
+    case readop::BOOLERR:
+        if (!d.has(8)) return Found::No;
+        if (d.u8(7)) {
+            out.kind = 1;
+            out.text = errorLiteral(d.u8(6));
+        } else {
+            out.kind = 2;
+            out.value = d.u8(6) ? -1.0 : 0.0;
+        }
+        return Found::Yes;
+    case op::FORMULA: {
+        if (!d.has(14)) return Found::No;
+        if (d.u16(12) != 0xFFFF) {
+            out.kind = 0;
+            out.value = d.f64(6);
+            return Found::Yes;
+        }
+        const uint8_t result = d.u8(6), detail = d.u8(8);
+        out.kind = 1;
+        switch (result) {
+        case kFormulaBoolean:
+            out.kind = 2;
+            out.value = detail ? -1.0 : 0.0;
+            return Found::Yes;
+        case kFormulaError:
+            out.text = errorLiteral(detail);
+            out.value = errorNumber(detail);
+            return Found::Error;
+        case 0:
+            out.text = formulaString(in, biff8);
+            return Found::Yes;
+        case kFormulaEmpty:
+        default:
+            return Found::Yes;
+        }
+    }
+    default:
+        return Found::No;
+    }
+}
+
+}  // namespace
+
+int readCell(int handle, int sheet, int col, int row, CellValue& out) {
+    Book* book = nullptr;
+    if (int r = checkSheet(handle, sheet, book); r != kOk) return r;
+    if (col < 0 || col >= kColumnLimit || row < 0 || row >= book->rowLimit()) return kCellNotFound;
+    std::optional<CellScan> scan = locateRow(*book, sheet, row);
+    if (!scan) return kCellNotFound;
+    const int64_t start = sheetStart(*book, sheet);
+    RecordReader in(*book->file);
+    in.seek(scan->begin);
+    while (in.position() < scan->end && in.read()) {
+        const uint16_t opcode = in.opcode;
+        if (opcode == op::EOF_ || (opcode == op::DBCELL && scan->stopAtDbCell)) break;
+        if (opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) break;
+            continue;
+        }
+        if (!isCellRecord(opcode)) continue;
+        out = CellValue{};
+        switch (cellValue(*book, in, col, row, out)) {
+        case Found::Yes: return kOk;
+        case Found::Error: return kCachedError;
+        case Found::No: break;
+        }
+    }
+    return kCellNotFound;
+}
+
+int sheetName(int handle, int sheet, std::string& name) {
+    Book* book = nullptr;
+    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    name = book->file->sheetEntries[static_cast<size_t>(sheet)].name;
+    return kOk;
+}
+
+int maxData(int handle, int sheet, int& colCount, int& rowCount) {
+    Book* book = nullptr;
+    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    const bool biff8 = book->isBiff8();
+    const int64_t start = sheetStart(*book, sheet);
+    RecordReader in(*book->file);
+    in.seek(start);
+    while (in.header()) {
+        if (in.opcode == op::EOF_) break;
+        if (in.opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) break;
+            continue;
+        }
+        if (in.opcode != op::DIMENSIONS) continue;
+        if (!in.fetch()) break;
+        const RecordData d = recordData(in);
+        if (!d.has(biff8 ? 12 : 8)) continue;
+        // Limits past the sheet's grid are cut to it.
+        const uint32_t rows = biff8 ? d.u32(4) : d.u16(2);
+        const uint32_t cols = biff8 ? d.u16(10) : d.u16(6);
+        rowCount = static_cast<int>(std::min<uint32_t>(rows, static_cast<uint32_t>(book->rowLimit())));
+        colCount = static_cast<int>(std::min<uint32_t>(cols, kColumnLimit));
+        return kOk;
+    }
+    return kCannotOpen;
+}
+
+namespace {
+
+// The width COLINFO gives col, scanning from position to the sheet's first row.
+std::optional<int> colInfoWidth(Book& book, int sheet, int col, int64_t position) {
+    const int64_t start = sheetStart(book, sheet);
+    RecordReader in(*book.file);
+    in.seek(position);
+    while (in.header()) {
+        const uint16_t opcode = in.opcode;
+        if (opcode == op::EOF_ || opcode == op::ROW || isCellRecord(opcode)) break;
+        if (opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) break;
+            continue;
+        }
+        if (opcode == op::COLINFO) {
+            if (!in.fetch(10)) break;
+            const RecordData d = recordData(in);
+            if (!d.has(10) || col < d.u16(0) || col > d.u16(2)) continue;
+            // Ascending queries start again from this record.
+            book.readPosition[0] = in.at <= INT32_MAX ? static_cast<int32_t>(in.at) : 0;
+            return (d.u16(8) & 1) ? 0 : d.u16(4);
+        }
+        if (opcode == op::STANDARDWIDTH) {
+            if (!in.fetch(2)) break;
+            if (in.fetched < 2) continue;
+            uint16_t width = recordData(in).u16(0);
+            book.sheets[static_cast<size_t>(sheet)].standardWidth = static_cast<int16_t>(width);
+            sheetCache(book, sheet).standardWidth = width;
+        }
+    }
+    return std::nullopt;
+}
+
+// The width of a column without COLINFO: the sheet's STANDARDWIDTH wherever
+// it stands, else that of a read book.
+int standardWidth(Book& book, int sheet) {
+    SheetCache& cache = sheetCache(book, sheet);
+    if (!cache.standardWidth) walkSheet(book, sheet);
+    int width = cache.standardWidth ? *cache.standardWidth : book.sheets[static_cast<size_t>(sheet)].standardWidth;
+    return width == 0 ? kReadStandardWidth : width;
+}
+
+}  // namespace
+
+int colWidth(int handle, int sheet, int col) {
+    Book* book = nullptr;
+    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    if (col < 0 || col >= kColumnLimit) return kBadPosition;
+    ReadState& state = *book->file->readState;
+    if (state.widthSheet != sheet) {
+        book->readPosition[0] = 0;
+        state.widthSheet = sheet;
+    }
+    const int64_t start = sheetStart(*book, sheet);
+    const int64_t from = book->readPosition[0] > 0 ? book->readPosition[0] : start;
+    if (auto width = colInfoWidth(*book, sheet, col, from)) return *width;
+    // The column's COLINFO may lie before where the last query stopped.
+    if (from != start)
+        if (auto width = colInfoWidth(*book, sheet, col, start)) return *width;
+    book->readPosition[0] = 0;
+    return standardWidth(*book, sheet);
+}
+
+double rowHeight(int handle, int sheet, int row) {
+    Book* book = nullptr;
+    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    const auto& rows = sheetRows(*book, sheet);
+    const SheetCache& cache = sheetCache(*book, sheet);
+    if (auto found = rows.find(row); found != rows.end())
+        return (found->second.options & 0x0020) ? 0.0 : found->second.height / 20.0;
+    return cache.defaultRowHeight ? *cache.defaultRowHeight / 20.0 : 13.5;
+}
+
+int pageMode(int handle, int sheet, PageMode& out) {
+    Book* book = nullptr;
+    if (int r = checkSheet(handle, sheet, book); r != kOk) return r;
+    out.margins = {};
+    std::array<bool, 4> seen{};
+    const int64_t start = sheetStart(*book, sheet);
+    RecordReader in(*book->file);
+    in.seek(start);
+    while (in.header()) {
+        const uint16_t opcode = in.opcode;
+        if (opcode == op::EOF_ || opcode == op::ROW || isCellRecord(opcode)) break;
+        if (opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) break;
+            continue;
+        }
+        int margin = opcode == op::LEFTMARGIN ? 0 : opcode == op::TOPMARGIN ? 1 : opcode == op::RIGHTMARGIN ? 2
+                   : opcode == op::BOTTOMMARGIN ? 3 : -1;
+        if (margin >= 0) {
+            if (!in.fetch(8)) break;
+            if (in.fetched < 8) continue;
+            out.margins[static_cast<size_t>(margin)] = truncatedInt(recordData(in).f64(0) * 25.4);
+            seen[static_cast<size_t>(margin)] = true;
+        } else if (opcode == op::SETUP) {
+            if (!in.fetch(12)) break;
+            const RecordData d = recordData(in);
+            if (!d.has(12)) continue;
+            out.options = d.u16(10);
+            // The "no printer settings" flag means A4 at 100 %.
+            out.paperSize = (out.options & 0x0004) ? 9 : d.u16(0);
+            out.scale = (out.options & 0x0004) ? 100 : d.u16(2);
+            const int defaults[4] = {20, 25, 20, 25};
+            for (size_t i = 0; i < 4; ++i)
+                if (!seen[i]) out.margins[i] = defaults[i];
+            return kOk;
+        }
+    }
+    return kCannotOpen;
+}
+
+int bookVersion(int handle) {
+    Book* book = nullptr;
+    if (int r = findReadBook(handle, book); r != kOk) return r;
+    return book->isBiff8() ? 1 : 0;
+}
+
+}  // namespace xls

@@ -1,0 +1,48 @@
+#pragma once
+// Questions about a read book answered from its file: one cell's value, the
+// sheet names, a sheet's extent, column widths, row heights and page set-up.
+#include <array>
+#include <string>
+
+namespace xls {
+
+struct CellValue {
+    int kind = 0;  // 0 number, 1 text, 2 boolean
+    double value = 0.0;
+    std::string text;  // code page 932
+};
+
+// 0 with the value of cell (col, row); -8 for a formula whose cached result
+// is an error (text holds its literal, value its number); -2 handle outside
+// 0..31, -3 empty slot, -6 not a read book, -34 no such sheet, -7 no such cell.
+int readCell(int handle, int sheet, int col, int row, CellValue& out);
+
+// The functions below answer -3 for a handle outside 0..31 or an empty
+// slot, -6 for a book not opened for reading, 1 for a sheet above the sheet
+// count and -1 for any other sheet that does not exist.
+
+// The sheet's name (code page 932).
+int sheetName(int handle, int sheet, std::string& name);
+// 0 with the DIMENSIONS record's column and row limits (last used + 1);
+// -1 when the sheet has none before its EOF.
+int maxData(int handle, int sheet, int& colCount, int& rowCount);
+// Width of column col in 1/256 of a character; 0 for a hidden column; -32
+// for a column outside 0..255.
+int colWidth(int handle, int sheet, int col);
+// Height of row in points; 0 for a hidden row.
+double rowHeight(int handle, int sheet, int row);
+
+struct PageMode {
+    int paperSize = 0;
+    int scale = 0;
+    int options = 0;
+    std::array<int, 4> margins{};  // left, top, right, bottom in millimetres
+};
+// 0 with the sheet's SETUP and margins; -2, -3, -6, -34 as readCell; -1 when
+// the sheet has no SETUP before its cells (margins then all 0).
+int pageMode(int handle, int sheet, PageMode& out);
+
+// 1 for a BIFF8 book, 0 for BIFF5; -2, -3, -6.
+int bookVersion(int handle);
+
+}  // namespace xls

@@ -1,0 +1,31 @@
+#pragma once
+// Texts as a read file stores them, turned into code page 932, and handed
+// to callers' buffers.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/engine/SharedStrings.h"
+#include "core/reader/RecordReader.h"
+
+namespace xls {
+
+// count characters from p, of which avail bytes exist: UTF-16 when wide,
+// else 8-bit characters (U+0000..U+00FF), converted to code page 932.
+std::string biffChars(const uint8_t* p, size_t avail, size_t count, bool wide);
+
+// Shared string index of the file in code page 932; empty when the file has none.
+std::string sharedString(const SharedStrings& strings, uint32_t index);
+
+// A text with a 16-bit length at offset (LABEL and RSTRING at 6, STRING at
+// 0): BIFF8 character count, option byte and characters; BIFF5 byte count
+// and bytes, taken as they are.
+std::string lengthPrefixedText(RecordData d, size_t offset, bool biff8);
+
+// Copies text into a caller's buffer of size bytes: cut to size - 1 bytes
+// without splitting a double-byte character, then zero-terminated. Returns
+// the bytes copied; nothing is written when size is below 1.
+int copyText(std::string_view text, char* buffer, int size);
+
+}  // namespace xls

@@ -1,0 +1,60 @@
+#pragma once
+// Reading a workbook stream record by record: opcode (uint16), length
+// (uint16), data. A record longer than 8224 bytes is never read, and no
+// read reaches past the stream's end.
+#include <cstdint>
+
+#include "core/engine/BookFile.h"
+#include "core/reader/ReadState.h"
+
+namespace xls {
+
+class RecordReader {
+public:
+    explicit RecordReader(BookFile& file);
+
+    void seek(int64_t position) { next_ = position; }
+    // Where the next record starts.
+    int64_t position() const { return next_; }
+
+    // Reads the record at position() with its data into the book's record
+    // buffer. False at the end of the stream, on a short read or for a
+    // length above 8224.
+    bool read();
+    // Reads only the header; fetch() then reads the data (at most limit
+    // bytes of it), or the next header() or read() steps over it.
+    bool header();
+    bool fetch(size_t limit = kMaxRecordLength);
+
+    uint16_t opcode = 0;
+    uint16_t length = 0;
+    int64_t at = 0;  // the record's header
+    const uint8_t* data() const { return buffer_; }
+    size_t fetched = 0;  // bytes of data in the buffer
+    // The record's end: where the next one starts.
+    int64_t end() const { return at + 4 + length; }
+
+    // Steps over a substream that starts with the BOF just read, up to and
+    // including its EOF; false when the stream ends first.
+    bool skipSubstream();
+
+private:
+    BookFile& file_;
+    uint8_t* buffer_;
+    int64_t next_ = 0;
+};
+
+// Record data with bounds: values past the end read as 0.
+struct RecordData {
+    const uint8_t* p;
+    size_t n;
+    bool has(size_t bytes) const { return n >= bytes; }
+    uint8_t u8(size_t at) const { return at < n ? p[at] : 0; }
+    uint16_t u16(size_t at) const { return at + 2 <= n ? getU16(p + at) : 0; }
+    uint32_t u32(size_t at) const { return at + 4 <= n ? getU32(p + at) : 0; }
+    double f64(size_t at) const { return at + 8 <= n ? getF64(p + at) : 0.0; }
+};
+
+inline RecordData recordData(const RecordReader& in) { return {in.data(), in.fetched}; }
+
+}  // namespace xls

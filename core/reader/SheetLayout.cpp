@@ -1,0 +1,200 @@
+#include "core/reader/SheetLayout.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/engine/Book.h"
+#include "core/reader/CellValues.h"
+#include "core/reader/RecordReader.h"
+#include "core/reader/WorkbookReader.h"
+#include "core/records/Opcodes.h"
+
+namespace xls {
+namespace {
+
+constexpr size_t kMaxBlocks = 2048;  // 65536 rows in blocks of 32
+constexpr size_t kRowsPerBlock = 32;
+constexpr int64_t kRowRecordSize = 20;
+
+RowInfo rowInfo(RecordData d) { return {static_cast<uint16_t>(d.u16(6) & 0x7FFF), d.u16(12)}; }
+
+std::optional<RowBlock> loadBlock(Book& book, int sheet, int64_t dbCell) {
+    RecordReader in(*book.file);
+    const int64_t start = sheetStart(book, sheet);
+    in.seek(dbCell);
+    if (dbCell <= start || !in.read() || in.opcode != op::DBCELL || in.length < 4) return std::nullopt;
+    const RecordData d = recordData(in);
+    RowBlock block;
+    const uint32_t back = d.u32(0);
+    if (back == 0 || back >= dbCell - start) return std::nullopt;
+    for (size_t k = 0; k < std::min<size_t>((d.n - 4) / 2, kRowsPerBlock); ++k) block.offsets.push_back(d.u16(4 + 2 * k));
+    block.firstRow = dbCell - back;
+    in.seek(block.firstRow);
+    while (block.rows.size() <= kRowsPerBlock && in.header() && in.opcode == op::ROW) {
+        if (!in.fetch(16)) return std::nullopt;
+        block.rows.emplace_back(recordData(in).u16(0), rowInfo(recordData(in)));
+        block.rowsEnd = in.end();
+    }
+    if (block.rows.empty()) return std::nullopt;
+    return block;
+}
+
+// The block of a DBCELL, read once per sheet.
+const std::optional<RowBlock>& readBlock(Book& book, int sheet, uint32_t dbCell) {
+    auto& blocks = sheetCache(book, sheet).blocks;
+    auto found = blocks.find(dbCell);
+    if (found == blocks.end()) found = blocks.emplace(dbCell, loadBlock(book, sheet, dbCell)).first;
+    return found->second;
+}
+
+// The row of the cell record at position, or -1.
+int cellRowAt(Book& book, int64_t position) {
+    RecordReader in(*book.file);
+    in.seek(position);
+    if (!in.header() || !isCellRecord(in.opcode) || !in.fetch(2) || in.fetched < 2) return -1;
+    return recordData(in).u16(0);
+}
+
+enum class InBlock { No, Yes, Broken };
+
+InBlock findInBlock(Book& book, int sheet, uint32_t dbCell, int row, CellScan& scan) {
+    const std::optional<RowBlock>& block = readBlock(book, sheet, dbCell);
+    if (!block) return InBlock::Broken;
+    size_t k = 0;
+    while (k < block->rows.size() && block->rows[k].first != row) ++k;
+    if (k == block->rows.size()) return InBlock::No;
+    scan = {block->rowsEnd, dbCell, true};
+    if (k < block->offsets.size()) {
+        // The second ROW record plus the offsets up to this row's.
+        int64_t at = block->firstRow + kRowRecordSize;
+        for (size_t i = 0; i <= k; ++i) at += block->offsets[i];
+        // Offsets that lead elsewhere leave the scan over the whole block.
+        if (at >= block->rowsEnd && at < dbCell && cellRowAt(book, at) == row) scan.begin = at;
+    }
+    return InBlock::Yes;
+}
+
+}  // namespace
+
+void readSheetHead(Book& book, int sheet) {
+    SheetCache& cache = sheetCache(book, sheet);
+    if (cache.headRead) return;
+    cache.headRead = true;
+    const bool biff8 = book.isBiff8();
+    const int64_t start = sheetStart(book, sheet);
+    RecordReader in(*book.file);
+    in.seek(start);
+    while (in.header()) {
+        const uint16_t opcode = in.opcode;
+        if (opcode == op::EOF_ || opcode == op::ROW || isCellRecord(opcode)) break;
+        if (opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) break;
+            continue;
+        }
+        if (opcode == op::INDEX && !cache.hasIndex) {
+            if (!in.fetch()) break;
+            const RecordData d = recordData(in);
+            const size_t first = biff8 ? 16 : 12;
+            if (!d.has(first)) continue;
+            cache.hasIndex = true;
+            cache.indexFirstRow = biff8 ? d.u32(4) : d.u16(4);
+            cache.indexRowLimit = biff8 ? d.u32(8) : d.u16(6);
+            for (size_t at = first; at + 4 <= d.n && cache.dbCells.size() < kMaxBlocks; at += 4) {
+                uint32_t position = d.u32(at);
+                if (position & 0x80000000u) break;  // a negative position ends the list
+                cache.dbCells.push_back(position);
+            }
+        } else if (opcode == op::DEFAULTROWHEIGHT && !cache.defaultRowHeight) {
+            if (!in.fetch(4)) break;
+            if (in.fetched >= 4) cache.defaultRowHeight = recordData(in).u16(2);
+        }
+    }
+    // Rows without a single block cannot be found through the index.
+    if (cache.hasIndex && cache.dbCells.empty() && !(cache.indexFirstRow == 0 && cache.indexRowLimit == 0))
+        cache.indexBroken = true;
+}
+
+void walkSheet(Book& book, int sheet) {
+    SheetCache& cache = sheetCache(book, sheet);
+    if (cache.walked) return;
+    cache.walked = true;
+    const int64_t start = sheetStart(book, sheet);
+    RecordReader in(*book.file);
+    in.seek(start);
+    int lastCellRow = -1;
+    while (in.header()) {
+        const uint16_t opcode = in.opcode;
+        if (opcode == op::EOF_) break;
+        if (opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) break;
+            continue;
+        }
+        if (isCellRecord(opcode)) {
+            if (!in.fetch(2)) break;
+            if (in.fetched < 2) continue;
+            lastCellRow = recordData(in).u16(0);
+            auto [span, added] = cache.cellSpans.try_emplace(lastCellRow, CellSpan{in.at, in.end()});
+            if (!added) {
+                span->second.begin = std::min(span->second.begin, in.at);
+                span->second.end = std::max(span->second.end, in.end());
+            }
+        } else if (followsFormula(opcode)) {
+            if (auto span = cache.cellSpans.find(lastCellRow); span != cache.cellSpans.end())
+                span->second.end = std::max(span->second.end, in.end());
+        } else if (opcode == op::ROW) {
+            if (!in.fetch(16)) break;
+            if (in.fetched >= 2) cache.walkedRows.try_emplace(recordData(in).u16(0), rowInfo(recordData(in)));
+        } else if (opcode == op::STANDARDWIDTH && !cache.standardWidth) {
+            if (!in.fetch(2)) break;
+            if (in.fetched >= 2) cache.standardWidth = recordData(in).u16(0);
+        }
+    }
+}
+
+const std::map<int, RowInfo>& sheetRows(Book& book, int sheet) {
+    readSheetHead(book, sheet);
+    SheetCache& cache = sheetCache(book, sheet);
+    if (cache.rowsRead) return cache.rows;
+    cache.rowsRead = true;
+    if (cache.hasIndex && !cache.indexBroken) {
+        if (cache.indexFirstRow == 0 && cache.indexRowLimit == 0) return cache.rows;  // no rows at all
+        bool whole = true;
+        for (uint32_t dbCell : cache.dbCells) {
+            const std::optional<RowBlock>& block = readBlock(book, sheet, dbCell);
+            if (!block) {
+                whole = false;
+                break;
+            }
+            for (const auto& [row, info] : block->rows) cache.rows.try_emplace(row, info);
+        }
+        if (whole) return cache.rows;
+        cache.indexBroken = true;
+    }
+    walkSheet(book, sheet);
+    cache.rows = cache.walkedRows;
+    return cache.rows;
+}
+
+std::optional<CellScan> locateRow(Book& book, int sheet, int row) {
+    readSheetHead(book, sheet);
+    SheetCache& cache = sheetCache(book, sheet);
+    if (cache.hasIndex && !cache.indexBroken) {
+        const uint32_t first = cache.indexFirstRow, limit = cache.indexRowLimit;
+        if ((first == 0 && limit == 0) || static_cast<uint32_t>(row) < first || static_cast<uint32_t>(row) >= limit)
+            return std::nullopt;
+        CellScan scan;
+        const size_t b = (static_cast<uint32_t>(row) - first) / kRowsPerBlock;
+        InBlock found = b < cache.dbCells.size() ? findInBlock(book, sheet, cache.dbCells[b], row, scan) : InBlock::No;
+        for (size_t i = 0; found == InBlock::No && i < cache.dbCells.size(); ++i)
+            if (i != b) found = findInBlock(book, sheet, cache.dbCells[i], row, scan);
+        if (found == InBlock::Yes) return scan;
+        if (found == InBlock::No) return std::nullopt;
+        cache.indexBroken = true;
+    }
+    walkSheet(book, sheet);
+    auto span = cache.cellSpans.find(row);
+    if (span == cache.cellSpans.end()) return std::nullopt;
+    return CellScan{span->second.begin, span->second.end, false};
+}
+
+}  // namespace xls

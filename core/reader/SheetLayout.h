@@ -1,0 +1,35 @@
+#pragma once
+// Where things are in a sheet of a read book: the row blocks named by the
+// INDEX record, the ROW records, and where each row's cells lie. Learned on
+// first need and kept in the sheet's cache.
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "core/reader/ReadState.h"
+
+namespace xls {
+
+struct Book;
+
+// Reads the records before the sheet's first row: INDEX and DEFAULTROWHEIGHT.
+void readSheetHead(Book& book, int sheet);
+
+// The sheet's ROW records by row: through the INDEX and DBCELL records when
+// they hold together, else from a walk over the whole sheet.
+const std::map<int, RowInfo>& sheetRows(Book& book, int sheet);
+
+// Walks the whole sheet once: where each row's cells lie, the ROW records
+// and the STANDARDWIDTH record.
+void walkSheet(Book& book, int sheet);
+
+// Stream positions between which the cells of a row are to be found.
+struct CellScan {
+    int64_t begin = 0;
+    int64_t end = 0;
+    bool stopAtDbCell = false;  // the scan is inside one row block
+};
+// Nothing when the sheet certainly has no cell in row.
+std::optional<CellScan> locateRow(Book& book, int sheet, int row);
+
+}  // namespace xls

@@ -1,0 +1,100 @@
+#include "core/reader/WorkbookReader.h"
+
+#include <algorithm>
+
+#include "core/engine/BookTable.h"
+#include "core/engine/Errors.h"
+#include "core/reader/ReadState.h"
+#include "core/reader/RecordReader.h"
+#include "core/records/Opcodes.h"
+
+namespace xls {
+namespace {
+
+constexpr uint16_t kChartSheet = 0x0200;
+
+// A PROTECT record with a non-zero value anywhere from a sheet that is not
+// a chart to the end of the stream. Walks that land on the start of a
+// later sheet cover it, so well-formed files are read once.
+bool sheetProtected(BookFile& file) {
+    std::vector<int64_t> starts;
+    for (const auto& e : file.sheetEntries)
+        if (!(e.options & kChartSheet)) starts.push_back(e.position);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<bool> covered(starts.size(), false);
+    RecordReader in(file);
+    for (size_t s = 0; s < starts.size(); ++s) {
+        if (covered[s]) continue;
+        in.seek(starts[s]);
+        size_t next = s + 1;
+        while (in.header()) {
+            while (next < starts.size() && starts[next] < in.at) ++next;
+            if (next < starts.size() && starts[next] == in.at) covered[next] = true;
+            if (in.opcode == op::PROTECT) {
+                if (!in.fetch()) break;
+                if (recordData(in).u16(0) != 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int findReadBook(int handle, Book*& book) {
+    if (handle < 0 || handle >= BookTable::kSlots) return kBadHandle;
+    book = BookTable::instance().find(handle);
+    if (!book) return kNotOpen;
+    if (!book->readOnly || !book->file || !book->file->readState) return kWrongMode;
+    return kOk;
+}
+
+int64_t sheetStart(const Book& book, int sheet) { return book.file->sheetEntries[static_cast<size_t>(sheet)].position; }
+
+SheetCache& sheetCache(Book& book, int sheet) {
+    auto& caches = book.file->readState->sheets;
+    if (caches.size() < book.file->sheetEntries.size()) caches.resize(book.file->sheetEntries.size());
+    return caches[static_cast<size_t>(sheet)];
+}
+
+int readOpen(const std::string& fileName) {
+    if (fileName.empty()) return kCannotOpen;
+    BookTable& table = BookTable::instance();
+    bool freeSlot = false;
+    for (int slot = 0; slot < BookTable::kSlots && !freeSlot; ++slot) freeSlot = table.find(slot) == nullptr;
+    if (!freeSlot) return kCannotOpen;
+
+    auto book = std::make_unique<Book>();
+    book->file = std::make_unique<BookFile>();
+    if (book->file->openForReading(fileName) != 0) return kCannotOpen;
+    if (sheetProtected(*book->file)) return kCannotOpen;
+
+    book->readOnly = 1;
+    book->fileName = fileName;
+    book->nextFormatIndex = 176;
+    book->currentSheet = 0;
+    // A file whose first XF centres vertically makes centring the book's default.
+    const Bytes& xf = book->file->templateXf;
+    book->defaultVertAlign = (xf.size() >= 8 && getU16(xf.data() + 6) == 0x0010) ? 1 : 2;
+    addSheets(*book, book->file->readSheetCount());
+    for (Sheet& sheet : book->sheets) sheet.standardWidth = kReadStandardWidth;
+
+    int slot = table.adopt(std::move(book));
+    if (slot >= 0) selectReadSheet(slot, 0);
+    return slot;
+}
+
+int selectReadSheet(int handle, int sheetIndex) {
+    Book* book = nullptr;
+    if (int r = findReadBook(handle, book); r != kOk) return r;
+    BookFile& file = *book->file;
+    if (sheetIndex < 0 || sheetIndex >= file.readSheetCount()) return kNoSuchSheet;
+    const int64_t start = sheetStart(*book, sheetIndex);
+    if (start >= file.paged().end()) return kNoSuchSheet;
+    file.paged().seek(start, 0);
+    file.readState->pending = PendingCells{};
+    return kOk;
+}
+
+}  // namespace xls

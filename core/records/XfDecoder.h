@@ -1,0 +1,17 @@
+#pragma once
+// XF record bodies read back into a cell look: the inverse of the packing in
+// XfRecord.h for every field the packing stores.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/styles/CellAttr.h"
+
+namespace xls::records {
+
+// Writes font, format, alignment, wrap, borders, colours and fill (BIFF8
+// also rotation, indent, shrink-to-fit, merge and the diagonal; BIFF5 the
+// orientation) of an XF body into attr; protection and the fields of the
+// other version keep their values. A short body reads as if zero-filled.
+void decodeXf(const uint8_t* data, size_t length, bool biff8, CellAttr& attr);
+
+}  // namespace xls::records

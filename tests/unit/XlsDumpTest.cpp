@@ -1,0 +1,99 @@
+// The xlsdump tool: its output, its help and its exit status.
+#include <gtest/gtest.h>
+
+#include "ReaderSupport.h"
+#include "TestSupport.h"
+#include "xlsqrb2.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kDump = XLS_DUMP_PATH;
+
+std::string writeBook(const TempDir& tmp, bool biff8) {
+    std::string path = tmp.path(biff8 ? "dump8.xls" : "dump5.xls");
+    int h = biff8 ? XM_Create97(path.c_str(), 2) : XM_Create(path.c_str(), 2);
+    EXPECT_GE(h, 0);
+    XM_WriteStr(h, 0, 0, 0, "Name");
+    XM_WriteStr(h, 0, 1, 0, sjis("数量").c_str());
+    XM_WriteStr(h, 0, 3, 0, "a,b");
+    XM_WriteStr(h, 0, 0, 1, "say \"hi\"");
+    XM_WriteInt(h, 0, 1, 1, 42);
+    XM_WriteDouble(h, 0, 2, 1, 0.125);
+    XM_WriteDouble(h, 0, 3, 1, -1e-7);
+    XM_WriteStr(h, 0, 0, 3, "line\nbreak");
+    XM_WriteStr(h, 1, 1, 1, sjis("二枚目").c_str());
+    EXPECT_EQ(XM_Close(h), 0);
+    return path;
+}
+
+TEST(XlsDump, PrintsEverySheetAsCsv) {
+    TempDir tmp;
+    for (bool biff8 : {true, false}) {
+        SCOPED_TRACE(biff8 ? "biff8" : "biff5");
+        RunResult r = run({kDump, writeBook(tmp, biff8)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "# Sheet1\n"
+                  "Name,数量,,\"a,b\"\n"
+                  "\"say \"\"hi\"\"\",42,0.125,-1e-07\n"
+                  ",,,\n"
+                  "\"line\nbreak\",,,\n"
+                  "# Sheet2\n"
+                  ",\n"
+                  ",二枚目\n");
+        // The same text parsed back as CSV.
+        Table t = parseCsv(r.out);
+        ASSERT_GE(t.size(), 5u);
+        EXPECT_EQ(t[2][0], "say \"hi\"");
+        EXPECT_EQ(t[4][0], "line\nbreak");
+    }
+}
+
+TEST(XlsDump, OneSheet) {
+    TempDir tmp;
+    std::string path = writeBook(tmp, true);
+    RunResult r = run({kDump, "--sheet", "1", path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "# Sheet2\n,\n,二枚目\n");
+    r = run({kDump, "-s", "2", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no sheet 2"), std::string::npos);
+}
+
+TEST(XlsDump, HelpAndFailures) {
+    TempDir tmp;
+    RunResult help = run({kDump, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: xlsdump"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    EXPECT_EQ(run({kDump, "-h"}).status, 0);
+    EXPECT_EQ(run({kDump}).status, 2);
+    EXPECT_EQ(run({kDump, "--bogus", "x.xls"}).status, 2);
+    EXPECT_EQ(run({kDump, "a.xls", "b.xls"}).status, 2);
+    EXPECT_EQ(run({kDump, "--sheet"}).status, 2);
+    EXPECT_EQ(run({kDump, "--sheet", "x", "a.xls"}).status, 2);
+    RunResult missing = run({kDump, tmp.path("missing.xls")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.out.empty());
+    EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);
+    // A protected book cannot be read either.
+    BiffBuilder b(true);
+    b.boundSheet("S").global(0x0012, xls::ByteWriter().u16(1).take());
+    ASSERT_TRUE(writeCompound(tmp.path("protected.xls"), "Workbook", b.build()));
+    EXPECT_EQ(run({kDump, tmp.path("protected.xls")}).status, 1);
+}
+
+TEST(XlsDump, BooksOfOtherPrograms) {
+    const std::string& path = producedBook(Producer::Xlwt);
+    if (path.empty()) GTEST_SKIP() << "xlwt not installed";
+    RunResult r = run({kDump, path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("# Values\nName,数量,", 0), 0u);
+    EXPECT_NE(r.out.find("\n1,1.5,12.34,1e-07,-536870912,2147483648,123456789.123,-2.5,0,100\n"), std::string::npos);
+    EXPECT_NE(r.out.find("# シート二\n0,row 0,0,\n"), std::string::npos);
+    EXPECT_NE(r.out.find(",,,行の終わり\n# Empty\n"), std::string::npos);
+}
+
+}  // namespace
