@@ -172,7 +172,9 @@ TEST(FieldFile, ChecksGiveTheirCodeAndLine) {
         SCOPED_TRACE(c.name);
         const Parsed p = parse(c.text, c.csv);
         EXPECT_EQ(p.rc, c.rc);
-        if (c.rc != 0) EXPECT_EQ(p.ff.lineNumber, c.line);  // shown only with failures
+        if (c.rc != 0) {  // the line is shown only with failures
+            EXPECT_EQ(p.ff.lineNumber, c.line);
+        }
     }
 }
 
