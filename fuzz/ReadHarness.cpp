@@ -1,0 +1,87 @@
+// Feeds arbitrary bytes to the reader: as the workbook stream of a well-formed
+// compound file (first input byte even) or as the whole file (odd), then asks
+// every read query of every sheet. Nothing may crash, hang or read outside a buffer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "fuzz/ReadHarness.h"
+#include "platform/CompoundStorage.h"
+#include "xlsqrb2.h"
+
+namespace {
+
+std::string scratchPath() {
+    static const std::string path = "/tmp/xls-fuzz-" + std::to_string(getpid()) + ".xls";
+    return path;
+}
+
+bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
+    if (size == 0) return false;
+    const bool wholeFile = data[0] & 1;
+    const char* stream = (data[0] & 2) ? "Book" : "Workbook";
+    ++data;
+    --size;
+    if (wholeFile) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        return true;
+    }
+    auto writer = platform::CompoundWriter::create(path, platform::classIdFromText(
+        "{00020820-0000-0000-C000-000000000046}"), stream);
+    if (!writer) return false;
+    writer->stream().writeAt(0, data, size);
+    return writer->commit();
+}
+
+void askEverything(int book) {
+    char text[300];
+    for (int sheet = 0; sheet < 8; ++sheet) {
+        if (XM_GetSheetName(book, sheet, text, sizeof text) < 0 && sheet > 0) break;
+        int cols = 0, rows = 0;
+        XM_GetMaxData(book, sheet, &cols, &rows);
+        int col = 0, row = 0, xf = 0, kind = 0, integer = 0;
+        double number = 0;
+        int position = 0;
+        for (int step = 0; step < 2000; ++step) {
+            position = XM_GetReadBin(book, sheet, &col, &row, &xf, text, sizeof text, &kind, &number, &integer, position);
+            if (position <= 0) break;
+            short attr[25];
+            XM_GetAttr(book, xf, attr);
+            int valueKind = 0;
+            double value = 0;
+            XM_Read(book, sheet, col, row, &valueKind, &value, text, sizeof text);
+        }
+        for (int c = 0; c < 4; ++c) XM_GetColWidth(book, sheet, c * 60);
+        for (int r = 0; r < 4; ++r) XM_GetRowHeight(book, sheet, r * 1000);
+        int paper = 0, scale = 0, options = 0, margins[4] = {};
+        XM_GetPageMode(book, sheet, &paper, &scale, &options, margins);
+    }
+    int xfs = 0, formats = 0, fonts = 0;
+    XM_GetAttrCnt(book, &xfs, &formats, &fonts);
+    for (int i = 0; i < 40; ++i) {
+        double points = 0;
+        int color = 0, style = 0, underline = 0;
+        XM_GetFont(book, i, text, sizeof text, &points, &color, &style, &underline);
+        XM_GetFormat(book, i * 5, text, sizeof text);
+    }
+    XM_GetVersion(book);
+}
+
+}  // namespace
+
+void runReadHarness(const uint8_t* data, size_t size) {
+    const std::string path = scratchPath();
+    if (writeInput(path, data, size)) {
+        int book = XM_ReadOpen(path.c_str());
+        if (book >= 0) {
+            askEverything(book);
+            XM_ReadClose(book);
+        }
+    }
+    std::remove(path.c_str());
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the reader fuzzer with clang (libFuzzer, ASan, UBSan) and runs it for
+# a bounded time (first argument, seconds; 60 by default), starting from
+# workbooks our own writer makes and the inputs kept in tests/fixtures/fuzz.
+# An input that breaks the reader is left as build-fuzz/crash-*: copy it into
+# tests/fixtures/fuzz/ as NAME.bin so that the unit tests replay it forever.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+bash scripts/setup.sh
+if [ ! -f build-fuzz/CMakeCache.txt ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DXLS_FUZZ=ON -DBUILD_TESTING=OFF -DXLS_BUILD_BENCH=OFF >/dev/null
+fi
+ninja -C build-fuzz read_fuzzer >/dev/null
+
+# Seeds: the example workbooks, as whole files and as bare workbook streams.
+corpus=build-fuzz/corpus
+mkdir -p "$corpus"
+bash scripts/build.sh
+seeds=$(mktemp -d)
+trap 'rm -rf "$seeds"' EXIT
+./build/bin/formatted_sheet "$seeds" >/dev/null
+/usr/bin/python3 - "$seeds" "$corpus" <<'PY'
+import os, sys, olefile
+src, dst = sys.argv[1], sys.argv[2]
+for name in os.listdir(src):
+    path = os.path.join(src, name)
+    raw = open(path, "rb").read()
+    open(os.path.join(dst, name + ".file"), "wb").write(b"\x01" + raw)
+    ole = olefile.OleFileIO(path)
+    for stream, flag in (("Workbook", b"\x00"), ("Book", b"\x02")):
+        if ole.exists(stream):
+            open(os.path.join(dst, name + ".stream"), "wb").write(flag + ole.openstream(stream).read())
+PY
+./build-fuzz/bin/read_fuzzer -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+  -artifact_prefix=build-fuzz/crash- -print_final_stats=0 "$corpus" tests/fixtures/fuzz 2>&1 | tail -n 3
