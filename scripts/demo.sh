@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
-# Builds the library and its examples, writes the example workbooks into
-# demo-output/ and shows what independent readers (xlrd, gnumeric) find in them.
+# Builds everything and shows what the system does: writes the example
+# workbooks into demo-output/, shows what independent readers (xlrd, gnumeric)
+# and our own reader (xlsdump) find in them, then converts a Japanese CSV
+# file into a workbook with the converter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 out=demo-output
+rm -rf "$out"
 mkdir -p "$out"
+
 ./build/bin/formatted_sheet "$out"
-for f in "$out"/*.xls; do
+for f in "$out"/report-*.xls; do
   echo "== $f"
   /usr/bin/python3 tests/oracle/xlrd_dump.py "$f" --compact | /usr/bin/python3 tests/oracle/summarise.py
   echo "-- gnumeric reads the first sheet as:"
   ssconvert --export-type=Gnumeric_stf:stf_csv "$f" fd://1 2>/dev/null | head -n 10
+  echo "-- xlsdump (our reader) prints:"
+  ./build/bin/xlsdump "$f" | head -n 11
 done
+
+echo "== converter: a CSV file in code page 932 with a field definition file"
+printf '売上明細,W20/B,F12/R,,W3\n品名,ANK\n数量,NUMJ\n単価,NUMJ\n備考,ANK\n' | iconv -f UTF-8 -t CP932 > "$out/sales.fld"
+printf 'りんご,120,98.5,"赤い, 甘い"\r\nみかん,340,45,"小粒"\r\nぶどう,75,380.25,\r\n' | iconv -f UTF-8 -t CP932 > "$out/sales.csv"
+./build/bin/xlstmo "IF$out/sales.csv" "OF$out/sales.xls" "FF$out/sales.fld" CSV
+echo "-- xlsdump $out/sales.xls:"
+./build/bin/xlsdump "$out/sales.xls" | head -n 6
