@@ -143,6 +143,134 @@ XLSQRB2_API int XM_WriteFunc3(int handle, int sheet, int col, int row, const cha
 /* Names the other sheets, separated by "/", that the sheet's formulas may refer to. */
 XLSQRB2_API int XM_SetRefSheet(int handle, int sheet, const char* names);
 
+/* ---- Current book (XL_) ---- */
+/* The XL_ functions act on the book in slot 0 and on its current sheet (the sheet last
+ * selected or used); without a current book they return -3, except the border codes,
+ * XL_SetAttrMode and XL_InitAttr. Results as for the XM_ function called. */
+
+/* Creates a BIFF5 book in slot 0 as the current book; -1 when slot 0 is taken. */
+XLSQRB2_API int XL_Create(const char* fileName, int sheetCount);
+/* Creates a BIFF8 book in slot 0 as the current book; -1 when slot 0 is taken. */
+XLSQRB2_API int XL_Create97(const char* fileName, int sheetCount);
+/* Writes the current book to its file and releases it. */
+XLSQRB2_API int XL_Close(void);
+/* Releases the current book without writing it. */
+XLSQRB2_API int XL_Cancel(void);
+/* Releases the current book that was opened for reading. */
+XLSQRB2_API int XL_ReadClose(void);
+/* Selects the current sheet; -4 outside the book's sheets. */
+XLSQRB2_API int XL_SelSheetNo(int sheet);
+/* Renames the current sheet. */
+XLSQRB2_API int XL_SheetName(const char* name);
+/* Sets the width of columns col1..col2 of the current sheet. */
+XLSQRB2_API int XL_SetColWidth(int col1, int col2, int width);
+/* Sets the height of a row of the current sheet in points. */
+XLSQRB2_API int XL_SetRowHeight(int row, double height);
+/* Shows or hides the grid lines of the current sheet. */
+XLSQRB2_API int XL_SetGridMode(int flag);
+/* Names the sheets, separated by "/", that formulas of the current sheet may refer to. */
+XLSQRB2_API int XL_SetRefSheet(const char* names);
+/* Page setup of the current sheet, as XM_SetPageMode. */
+XLSQRB2_API int XL_SetPageMode(int paper, int scale, int orientation, double headerMm, double footerMm);
+/* Appends count sheets to the current book. */
+XLSQRB2_API int XL_SetAddSheet(int count);
+/* Deletes count sheets of the current book from sheet first on. */
+XLSQRB2_API int XL_SetDelSheet(int first, int count);
+/* Writes a text into the current sheet. */
+XLSQRB2_API int XL_WriteStr(int col, int row, const char* text);
+/* Writes a text with an XF index. */
+XLSQRB2_API int XL_WriteStr2(int col, int row, const char* text, int xf);
+/* Writes an integer. */
+XLSQRB2_API int XL_WriteInt(int col, int row, int value);
+/* Writes an integer with an XF index. */
+XLSQRB2_API int XL_WriteInt2(int col, int row, int value, int xf);
+/* Writes a number. */
+XLSQRB2_API int XL_WriteDouble(int col, int row, double value);
+/* Writes a number with an XF index. */
+XLSQRB2_API int XL_WriteDouble2(int col, int row, double value, int xf);
+/* Writes a formula. */
+XLSQRB2_API int XL_WriteFunc(int col, int row, const char* text);
+/* Writes a formula with an XF index. */
+XLSQRB2_API int XL_WriteFunc2(int col, int row, const char* text, int xf);
+/* Writes a formula with an XF index and its cached result (null: none). */
+XLSQRB2_API int XL_WriteFunc3(int col, int row, const char* text, int xf, const FormulaResult* result);
+/* Font index in the current book, as XM_FontNo. */
+XLSQRB2_API int XL_FontNo(const char* name, double size, int colour, int style, int underline);
+/* Number-format index in the current book, as XM_FmtNo. */
+XLSQRB2_API int XL_FmtNo(const char* text);
+/* XF index of a look in short form, as XM_GetAttrNo. */
+XLSQRB2_API int XL_GetAttrNo(int lines, int colors, int horzAlign, int font, int format);
+/* XF index of a 25-short look, as XM_GetAttrNo2. */
+XLSQRB2_API int XL_GetAttrNo2(const short* attr);
+/* Gives a cell of the current sheet the look of an XF, as XM_SetAttr. */
+XLSQRB2_API int XL_SetAttr(int col, int row, int xf);
+/* Combines a look into a cell of the current sheet. */
+XLSQRB2_API int XL_SetAttr2(int col, int row, const short* attr);
+/* XL_SetAttr over a rectangle. */
+XLSQRB2_API int XL_SetAttrExt(int col1, int row1, int col2, int row2, int xf);
+/* XL_SetAttr2 over a rectangle; mergeCells 1 merges it. */
+XLSQRB2_API int XL_SetAttrExt2(int col1, int row1, int col2, int row2, const short* attr);
+/* Draws a box round a rectangle of the current sheet (line as for XM_BoxLine). */
+XLSQRB2_API int XL_BoxLine(int col1, int row1, int col2, int row2, int line);
+/* Sets all four edges of every cell of a rectangle. */
+XLSQRB2_API int XL_LtcLine(int col1, int row1, int col2, int row2, int line);
+/* Sets the bottom edge of every cell of a rectangle. */
+XLSQRB2_API int XL_UnderLine(int col1, int row1, int col2, int row2, int line);
+/* Sets the top edge of every cell of a rectangle. */
+XLSQRB2_API int XL_OverLine(int col1, int row1, int col2, int row2, int line);
+/* Sets the left edge of every cell of a rectangle. */
+XLSQRB2_API int XL_LeftLine(int col1, int row1, int col2, int row2, int line);
+/* Sets the right edge of every cell of a rectangle. */
+XLSQRB2_API int XL_RightLine(int col1, int row1, int col2, int row2, int line);
+/* Attribute mode for all books: not 0 = writes and single-cell looks replace a cell's look instead of combining. */
+XLSQRB2_API int XL_SetAttrMode(int flag);
+/* Fills a 25-short look with -1 and rotation with 999 (as XM_InitAttr). */
+XLSQRB2_API int XL_InitAttr(short* attr);
+/* Puts the write cursor of the current sheet at (col, row); -32 outside the sheet. */
+XLSQRB2_API int XL_MovePos(int col, int row);
+/* Moves the write cursor to column 0 of the next row. */
+XLSQRB2_API int XL_WrtCR(void);
+/* Writes a text at the cursor; a successful write moves it one column right (after 255: next row). */
+XLSQRB2_API int XL_WrtStr(const char* text);
+/* Writes a text with an XF index at the cursor. */
+XLSQRB2_API int XL_WrtStr2(const char* text, int xf);
+/* Writes an integer at the cursor. */
+XLSQRB2_API int XL_WrtInt(int value);
+/* Writes an integer with an XF index at the cursor. */
+XLSQRB2_API int XL_WrtInt2(int value, int xf);
+/* Writes a number at the cursor. */
+XLSQRB2_API int XL_WrtDouble(double value);
+/* Writes a number with an XF index at the cursor. */
+XLSQRB2_API int XL_WrtDouble2(double value, int xf);
+/* Writes a formula at the cursor. */
+XLSQRB2_API int XL_WrtFunc(const char* text);
+/* Writes a formula with an XF index at the cursor. */
+XLSQRB2_API int XL_WrtFunc2(const char* text, int xf);
+/* Border code: line codes of top, bottom, left, right in bytes 3..0 (255 = keep that side). */
+XLSQRB2_API int XL_KeiNo(int top, int bottom, int left, int right);
+/* Border code with the same line code on all four sides. */
+XLSQRB2_API int XL_KBoxNo(int code);
+/* Border code for the top side only. */
+XLSQRB2_API int XL_KTopNo(int code);
+/* Border code for the bottom side only. */
+XLSQRB2_API int XL_KBtmNo(int code);
+/* Border code for the left side only. */
+XLSQRB2_API int XL_KLftNo(int code);
+/* Border code for the right side only. */
+XLSQRB2_API int XL_KRitNo(int code);
+/* Pattern code packed like XL_KeiNo. */
+XLSQRB2_API int XL_KeiPNo(int top, int bottom, int left, int right);
+/* Pattern code with the same number on all four sides. */
+XLSQRB2_API int XL_KBoxPNo(int code);
+/* Pattern code for the top side only. */
+XLSQRB2_API int XL_KTopPNo(int code);
+/* Pattern code for the bottom side only. */
+XLSQRB2_API int XL_KBtmPNo(int code);
+/* Pattern code for the left side only. */
+XLSQRB2_API int XL_KLftPNo(int code);
+/* Pattern code for the right side only. */
+XLSQRB2_API int XL_KRitPNo(int code);
+
 #ifdef __cplusplus
 }
 #endif
