@@ -271,6 +271,125 @@ XLSQRB2_API int XL_KLftPNo(int code);
 /* Pattern code for the right side only. */
 XLSQRB2_API int XL_KRitPNo(int code);
 
+/* ---- Attribute state (Xls) ---- */
+/* Xls functions return 1 on success and 0 on failure, leaving the reason in the error
+ * number (XlsGetErrorNo, XlsGetErrorMessage); formula errors are all number 100.
+ * Positions are A1-style texts: "B3", "A1:C4", lists "B2:C3,E5", marker names
+ * "**name" with offsets "_[col:row]" (see CELL); null or empty means the current
+ * position; 256 bytes or more give error 34. Colours, line styles (style << 24 | colour),
+ * patterns (pattern << 24 | colour) and positions take the XLCOLOR, XLLINESTYLE,
+ * XLPATTERN, XLPOSHORZ (20..27, below 20 an indent), XLPOSVERT and XLPOSTURN
+ * (100..103, or an angle -90..90) values. */
+
+/* Creates a book (version 95, 97, 2000 or 2002) and selects it; its id goes to *bookId. */
+XLSQRB2_API int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId);
+/* Selects an open book id; error 3 for any other value. */
+XLSQRB2_API int XlsSelectBook(int bookId);
+/* Closes the selected book (written when save is not 0) and ends its id; none is selected after. */
+XLSQRB2_API int XlsCloseBook(int save);
+/* Closes every open book id with save 1, oldest first; returns 1. */
+XLSQRB2_API int XlsAllClose(void);
+/* Sets the current sheet of the selected book and starts a new attribute set. */
+XLSQRB2_API int XlsSheetNo(int sheet);
+/* 1 for a BIFF8 book, 0 for BIFF5 or without a selected book. */
+XLSQRB2_API int XlsGetVersion(void);
+/* Page setup of the current sheet: paper, scale, orientation, header and footer margins in mm. */
+XLSQRB2_API int XlsPageMode(int paper, int scale, int orientation, double headerMm, double footerMm);
+/* Page margins of the current sheet in mm. */
+XLSQRB2_API int XlsSetMargin(int left, int right, int top, int bottom);
+/* Appends count sheets. */
+XLSQRB2_API int XlsAddSheet(int count);
+/* Deletes count sheets from sheet first on. */
+XLSQRB2_API int XlsDelSheet(int first, int count);
+/* Shows (not 0) or hides the grid lines of the current sheet. */
+XLSQRB2_API int XlsModeGrid(int flag);
+/* Names the sheets, separated by "/", that formulas of the current sheet may refer to. */
+XLSQRB2_API int XlsPutRefSheet(const char* names);
+/* Renames the current sheet. */
+XLSQRB2_API int XlsPutSheetName(const char* name);
+/* Changes the book's default font name. */
+XLSQRB2_API int XlsPutDefFontName(const char* name);
+/* Changes the book's default font size in points. */
+XLSQRB2_API int XlsPutDefFontPoint(double points);
+/* Writes a text at every element of the position (a range: its first cell). */
+XLSQRB2_API int XlsPutStr(const char* text, const char* position);
+/* Writes an integer. */
+XLSQRB2_API int XlsPutLong(int value, const char* position);
+/* Writes a number. */
+XLSQRB2_API int XlsPutDouble(double value, const char* position);
+/* Writes a formula; result (null or empty: none) is the cached result, a number or a text. */
+XLSQRB2_API int XlsPutFunc(const char* formula, const char* result, const char* position);
+/* Writes a text as the value it reads as (XlsStrToValue): number, integer, formula or text. */
+XLSQRB2_API int XlsPutValue(const char* text, const char* position);
+/* Sets the width of the position's columns in characters (-1: 8). */
+XLSQRB2_API int XlsPutColWidth(int width, const char* position);
+/* Sets the height of the position's rows in points (-1: 13). */
+XLSQRB2_API int XlsPutRowHeight(double height, const char* position);
+/* Draws lines over the position's range; kind 0 box, 1 grid, 2 top, 3 bottom, 4 left, 5 right edges. */
+XLSQRB2_API int XlsPutBox(int line, int kind, const char* position);
+/* Makes the position current; a position other than the attribute set's starts a new set. */
+XLSQRB2_API int XlsMove(const char* position);
+/* Number format of the cells (format text, e.g. "#,##0"). */
+XLSQRB2_API int XlsPutFormat(const char* format, const char* position);
+/* Font name of the cells. */
+XLSQRB2_API int XlsPutFontName(const char* name, const char* position);
+/* Font size of the cells in points. */
+XLSQRB2_API int XlsPutFontPoint(double points, const char* position);
+/* Font colour of the cells. */
+XLSQRB2_API int XlsPutFontColor(int colour, const char* position);
+/* Font style bits: 1 bold, 2 italic, 4 struck out, 8 superscript, 16 subscript. */
+XLSQRB2_API int XlsPutFontStyle(int style, const char* position);
+/* Underline: 0 none, 1 single, 2 double. */
+XLSQRB2_API int XlsPutFontULine(int underline, const char* position);
+/* Top edge line of the cells. */
+XLSQRB2_API int XlsPutLineTop(int line, const char* position);
+/* Bottom edge line of the cells. */
+XLSQRB2_API int XlsPutLineBottom(int line, const char* position);
+/* Left edge line of the cells. */
+XLSQRB2_API int XlsPutLineLeft(int line, const char* position);
+/* Right edge line of the cells. */
+XLSQRB2_API int XlsPutLineRight(int line, const char* position);
+/* Diagonal line from the top left to the bottom right corner (BIFF8). */
+XLSQRB2_API int XlsPutLineLeftUp(int line, const char* position);
+/* Diagonal line from the bottom left up to the top right corner (BIFF8). */
+XLSQRB2_API int XlsPutLineRightUp(int line, const char* position);
+/* Fill pattern of the cells. */
+XLSQRB2_API int XlsPutPattern(int pattern, const char* position);
+/* Background (fill) colour of the cells. */
+XLSQRB2_API int XlsPutBackColor(int colour, const char* position);
+/* Horizontal alignment of the cells. */
+XLSQRB2_API int XlsPutPosHorz(int horz, const char* position);
+/* Vertical alignment of the cells. */
+XLSQRB2_API int XlsPutPosVert(int vert, const char* position);
+/* Text orientation or angle of the cells. */
+XLSQRB2_API int XlsPutPosTurn(int turn, const char* position);
+/* Wraps the text of the cells (1 or -1) or not (0). */
+XLSQRB2_API int XlsPutOverReturn(int wrap, const char* position);
+/* Shrinks the text of the cells to fit (1 or -1) or not (0) (BIFF8). */
+XLSQRB2_API int XlsPutFit(int fit, const char* position);
+/* Merges each range of the position (1 or -1; BIFF8); a single cell gives error 34. */
+XLSQRB2_API int XlsPutJoint(int merge, const char* position);
+/* The value of the position's first cell of a read book as text (numbers as "%f" without trailing zeros). */
+XLSQRB2_API int XlsGetStr(char* buffer, int size, const char* position);
+/* The same as XlsGetStr. */
+XLSQRB2_API int XlsGetValue(char* buffer, int size, const char* position);
+/* The value of the position's first cell as an integer. */
+XLSQRB2_API int XlsGetLong(int* value, const char* position);
+/* The value of the position's first cell as a number. */
+XLSQRB2_API int XlsGetDouble(double* value, const char* position);
+/* Stores the error number; returns 1. */
+XLSQRB2_API int XlsGetErrorNo(int* number);
+/* Sets the error number; returns 1. */
+XLSQRB2_API int XlsSetErrorNo(int number);
+/* The Japanese message of the error number (empty for 0), cut to fit the buffer; returns 1. */
+XLSQRB2_API int XlsGetErrorMessage(char* buffer, int size);
+/* name followed by "_[colOffset:rowOffset]" unless both are 0; the text lasts until the next CELL or POS. */
+XLSQRB2_API const char* CELL(const char* name, int colOffset, int rowOffset);
+/* "B3", or "A1:C10" when col2 is not -1; empty (error 32) outside the sheet; lasts until the next CELL or POS. */
+XLSQRB2_API const char* POS(int col1, int row1, int col2, int row2);
+/* What a text reads as: 0 text, 1 number, 2 integer, 3 formula; its leading value goes to *number and *integer. */
+XLSQRB2_API int XlsStrToValue(const char* text, double* number, int* integer);
+
 #ifdef __cplusplus
 }
 #endif
