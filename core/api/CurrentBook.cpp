@@ -5,15 +5,18 @@
 namespace xls {
 
 namespace {
-const Book* remembered = nullptr;  // compared only, never dereferenced
+uint64_t currentSerial = 0;  // 0: no current book
 }
 
-void setCurrentBook() { remembered = BookTable::instance().find(0); }
-void clearCurrentBook() { remembered = nullptr; }
+void setCurrentBook() {
+    const Book* book = BookTable::instance().find(0);
+    currentSerial = book ? book->serial : 0;
+}
+void clearCurrentBook() { currentSerial = 0; }
 
 Book* currentBook() {
     Book* book = BookTable::instance().find(0);
-    return book && book == remembered ? book : nullptr;
+    return book && currentSerial != 0 && book->serial == currentSerial ? book : nullptr;
 }
 
 }  // namespace xls

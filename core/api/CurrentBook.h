@@ -9,8 +9,7 @@ struct Book;
 void setCurrentBook();
 void clearCurrentBook();
 // The current book, or null. A book that left slot 0 by another way (an XM_
-// close) is no longer current: the slot is looked up, the remembered book
-// only compared with it.
+// close) is no longer current, even when another book took the slot.
 Book* currentBook();
 
 // Runs body(sheet) with the current book's current sheet; -3 without a current book.
