@@ -64,7 +64,8 @@ int lookOfSet(int handle, const AttrSet& set, CellAttr& look) {
     look = initialAttr();
     if (!set.format.empty()) {
         const int format = XM_FmtNo(handle, set.format.c_str());
-        if (format < 0) return format == kNotOpen ? format : static_cast<int>(kBadAttribute);
+        if (format == kNotOpen || format == kNoMemory) return format;
+        if (format < 0) return kBadAttribute;
         look.format = narrow(format);
     }
     if (set.posHorz != -1) {

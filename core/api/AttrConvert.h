@@ -8,7 +8,8 @@ namespace xls {
 
 // The look the set asks for, without its font (which depends on the cell,
 // see completeFont): number format through XM_FmtNo, alignment, turn, wrap,
-// fit, merge, lines, diagonals and fill. 0, or -33 when the format text is refused.
+// fit, merge, lines, diagonals and fill. 0, -33 when the format text is
+// refused, -40 when memory ran out.
 int lookOfSet(int handle, const AttrSet& set, CellAttr& look);
 
 // The font the set asks for on a cell whose font is present: what the set

@@ -10,6 +10,8 @@ namespace xls {
 namespace {
 
 int currentError = 0;
+int callDepth = 0;
+bool warnedInCall = false;
 
 struct Message {
     int number;
@@ -56,8 +58,15 @@ int xlsResult(int engineResult) {
 
 void reportNoMemory() noexcept {
     currentError = kErrorNoMemory;
+    if (warnedInCall) return;
     platform::presentMessage("警告", "メモリ不足です !!");
+    warnedInCall = callDepth > 0;
 }
+
+CallScope::CallScope() noexcept {
+    if (callDepth++ == 0) warnedInCall = false;
+}
+CallScope::~CallScope() { --callDepth; }
 
 std::string errorMessage(int number) {
     if (number == 0) return {};

@@ -23,8 +23,18 @@ int errorNumberOf(int engineResult);
 // returns 1 when it is 0, else 0.
 int xlsResult(int engineResult);
 
-// Memory ran out: error number 40 and the warning shown to the user.
+// Memory ran out: error number 40 and the warning shown to the user, once
+// per exported call however many layers notice it.
 void reportNoMemory() noexcept;
+
+// Marks an exported call while it runs; calls nest when one export uses another.
+class CallScope {
+public:
+    CallScope() noexcept;
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+};
 
 // The message of an error number in UTF-8: empty for 0, a fallback naming
 // the number when it has none.

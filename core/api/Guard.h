@@ -1,7 +1,8 @@
 #pragma once
-// Nothing thrown inside the engine crosses the C boundary. Memory exhaustion
-// sets error number 40, warns the user and gives the function's no-memory
-// result; anything else gives its failure result.
+// Nothing thrown inside the engine crosses the C boundary. Memory exhaustion,
+// thrown or answered by the engine as -40 or -41, sets error number 40 and
+// warns the user; a thrown one gives the function's no-memory result, and
+// anything else thrown its failure result.
 #include <exception>
 #include <new>
 
@@ -10,10 +11,15 @@
 
 namespace xls {
 
+inline bool isNoMemory(int result) { return result == kNoMemory || result == kNoMemoryXf; }
+
 template <typename F>
 int guarded(int failure, F&& body, int noMemory = kNoMemory) noexcept {
+    CallScope scope;
     try {
-        return body();
+        const int result = body();
+        if (isNoMemory(result)) reportNoMemory();
+        return result;
     } catch (const std::bad_alloc&) {
         reportNoMemory();
         return noMemory;
@@ -26,8 +32,11 @@ int guarded(int failure, F&& body, int noMemory = kNoMemory) noexcept {
 // function returns 1 or 0 and leaves the error number.
 template <typename F>
 int guardedXls(F&& body) noexcept {
+    CallScope scope;
     try {
-        return xlsResult(body());
+        const int result = body();
+        if (isNoMemory(result)) reportNoMemory();
+        return xlsResult(result);
     } catch (const std::bad_alloc&) {
         reportNoMemory();
         return 0;

@@ -29,7 +29,7 @@ int fontForCell(AttrState& s, int col, int row, int16_t& font) {
     if (int rc = cellFont(s.handle, s.sheet, col, row, present); rc != kOk) return rc;
     const FontInfo f = completeFont(s.attributes, present);
     const int index = XM_FontNo(s.handle, f.name.c_str(), f.size, f.colour, f.style, f.underline);
-    if (index < 0) return kBadAttribute;
+    if (index < 0) return index == kNoMemory || index == kNoMemoryXf ? index : static_cast<int>(kBadAttribute);
     font = static_cast<int16_t>(index);
     return kOk;
 }
