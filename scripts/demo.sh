@@ -8,6 +8,7 @@ bash scripts/build.sh
 out=demo-output
 mkdir -p "$out"
 ./build/bin/formatted_sheet "$out"
+./build/bin/xls_report "$out"
 for f in "$out"/*.xls; do
   echo "== $f"
   /usr/bin/python3 tests/oracle/xlrd_dump.py "$f" --compact | /usr/bin/python3 tests/oracle/summarise.py
