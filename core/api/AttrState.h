@@ -46,6 +46,7 @@ struct AttrState {
     AttrSet lastApplied;
     int sheet = 0;
     int handle = -1;
+    uint64_t bookSerial = 0;  // the engine book behind handle, should the handle be closed elsewhere
     BookMode mode = BookMode::Created;
     std::string defaultFontName;  // code page 932
     int defaultFontSize = 1100;   // 1/100 point

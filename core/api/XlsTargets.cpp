@@ -36,7 +36,15 @@ int fontForCell(AttrState& s, int col, int row, int16_t& font) {
 
 }  // namespace
 
-AttrState* selectedState() { return BookIds::instance().selectedState(); }
+bool bookStillOpen(const AttrState& s) {
+    const Book* book = BookTable::instance().find(s.handle);
+    return book && book->serial == s.bookSerial;
+}
+
+AttrState* selectedState() {
+    AttrState* s = BookIds::instance().selectedState();
+    return s && bookStillOpen(*s) ? s : nullptr;
+}
 
 int effectivePosition(const AttrState& s, const char* position, std::string& out) {
     if (!position || !*position) {

@@ -9,8 +9,11 @@
 
 namespace xls {
 
-// The state of the selected book id, or null.
+// The state of the selected book id, or null; also null when its engine book
+// was closed by other means (an XM_ call), even if another book took the handle.
 AttrState* selectedState();
+// Whether the engine book of a state is still the one it was opened with.
+bool bookStillOpen(const AttrState& s);
 
 // Runs body(state) for the selected book id: -3 when none is selected.
 template <typename F>

@@ -13,21 +13,25 @@ using namespace xls;
 
 namespace {
 
+// Ends the engine book of a state the way its mode asks for.
+int closeEngineBook(const AttrState& s, int save) {
+    if (!bookStillOpen(s)) return kNotOpen;  // closed by other means; only the id is left to end
+    switch (s.mode) {
+    case BookMode::Read:
+        return XM_ReadClose(s.handle);
+    case BookMode::Created:
+    case BookMode::Template:  // XM_OpenClose takes this case once templates can be opened
+        break;
+    }
+    return save ? XM_Close(s.handle) : XM_Cancel(s.handle);
+}
+
 int closeSelected(int save) {
     BookIds& ids = BookIds::instance();
     const int id = ids.selected();
     AttrState* s = ids.find(id);
     if (!s) return kNotOpen;
-    int rc = kOk;
-    switch (s->mode) {
-    case BookMode::Read:
-        rc = XM_ReadClose(s->handle);
-        break;
-    case BookMode::Created:
-    case BookMode::Template:  // XM_OpenClose takes this case once templates can be opened
-        rc = save ? XM_Close(s->handle) : XM_Cancel(s->handle);
-        break;
-    }
+    const int rc = closeEngineBook(*s, save);
     ids.remove(id);
     ids.select(0);
     return rc;
@@ -54,9 +58,11 @@ int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId
         const int handle = BookTable::instance().create(fileName, sheetCount, version);
         if (handle < 0) return handle;
         auto state = std::make_unique<AttrState>();
+        const Book& book = *BookTable::instance().find(handle);
         state->handle = handle;
+        state->bookSerial = book.serial;
         state->mode = BookMode::Created;
-        state->defaultFontName = BookTable::instance().find(handle)->defaultFontName;
+        state->defaultFontName = book.defaultFontName;
         const int id = BookIds::instance().add(std::move(state));
         if (id == 0) {
             BookTable::instance().cancel(handle);

@@ -110,6 +110,20 @@ TEST_F(XlsBookIdTest, StaleForgedAndRandomIdsAreRefused) {
     EXPECT_EQ(XlsSelectBook(c), 1);
 }
 
+TEST_F(XlsBookIdTest, AnIdWhoseBookWasClosedElsewhereActsOnNoOtherBook) {
+    const int a = create("a.xls");
+    const int handle = BookIds::instance().find(a)->handle;
+    ASSERT_EQ(XM_Cancel(handle), 0);
+    ASSERT_EQ(XM_Create97(tmp.path("other.xls").c_str(), 1), handle);  // another book takes the handle
+    EXPECT_EQ(XlsPutStr("x", "A1"), 0);
+    EXPECT_EQ(error(), 3);
+    EXPECT_EQ(BookTable::instance().find(handle)->sheets[0].cells.find(0, 0), nullptr);
+    EXPECT_EQ(XlsCloseBook(1), 0);  // ends the id, leaves the other book alone
+    EXPECT_EQ(error(), 3);
+    EXPECT_NE(BookTable::instance().find(handle), nullptr);
+    EXPECT_EQ(XlsSelectBook(a), 0);
+}
+
 TEST_F(XlsBookIdTest, AllCloseClosesOldestFirstAndWrites) {
     create("one.xls");
     XlsPutStr("first", "A1");
