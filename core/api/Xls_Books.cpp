@@ -37,6 +37,37 @@ int closeSelected(int save) {
     return rc;
 }
 
+// Lets go of an engine book that got no id: a new file goes again, a file
+// opened for reading stays as it was.
+void letGo(int handle, BookMode mode) {
+    if (mode == BookMode::Created) BookTable::instance().cancel(handle);
+    else BookTable::instance().release(handle);
+}
+
+// Gives an engine book just made or opened an id, selected at once: 0, or -1
+// when the id list is full. A book that gets no id is let go.
+int addBookId(int handle, BookMode mode, int& bookId) {
+    try {
+        const Book& book = *BookTable::instance().find(handle);
+        auto state = std::make_unique<AttrState>();
+        state->handle = handle;
+        state->bookSerial = book.serial;
+        state->mode = mode;
+        state->defaultFontName = book.defaultFontName;
+        const int id = BookIds::instance().add(std::move(state));
+        if (id == 0) {
+            letGo(handle, mode);
+            return kCannotOpen;
+        }
+        BookIds::instance().select(id);
+        bookId = id;
+        return kOk;
+    } catch (...) {
+        letGo(handle, mode);
+        throw;
+    }
+}
+
 // The book of the selected id, for the settings the engine keeps in the book itself.
 template <typename F>
 int withBook(F&& body) {
@@ -57,20 +88,7 @@ int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId
         if (!fileName || !*fileName) return static_cast<int>(kCannotOpen);
         const int handle = BookTable::instance().create(fileName, sheetCount, version);
         if (handle < 0) return handle;
-        auto state = std::make_unique<AttrState>();
-        const Book& book = *BookTable::instance().find(handle);
-        state->handle = handle;
-        state->bookSerial = book.serial;
-        state->mode = BookMode::Created;
-        state->defaultFontName = book.defaultFontName;
-        const int id = BookIds::instance().add(std::move(state));
-        if (id == 0) {
-            BookTable::instance().cancel(handle);
-            return static_cast<int>(kCannotOpen);
-        }
-        BookIds::instance().select(id);
-        *bookId = id;
-        return static_cast<int>(kOk);
+        return addBookId(handle, BookMode::Created, *bookId);
     });
 }
 

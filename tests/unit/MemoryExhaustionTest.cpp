@@ -130,6 +130,9 @@ TEST_F(MemoryExhaustionTest, EveryFailedAllocationIsAnsweredAndTheProcessGoesOn)
             break;
         }
         ++errors[error];
+        // Nothing stays open behind a failure: the book went with its id or was never made.
+        for (int h = 0; h < xls::BookTable::kSlots; ++h)
+            EXPECT_EQ(xls::BookTable::instance().find(h), nullptr) << "slot " << h << " after allocation " << n;
         for (const std::string& m : capture.messages) EXPECT_EQ(m, "警告: メモリ不足です !!");
         resetApiState();
         // The process goes on: a book can still be written after the failure.
