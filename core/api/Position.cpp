@@ -1,6 +1,9 @@
 #include "core/api/Position.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "platform/CodePage.h"
 
 namespace xls {
 
@@ -71,7 +74,11 @@ PositionElement readElement(Reader& in, std::string_view text, int rowLimit) {
     if (in.startsWith("**")) {
         const size_t start = in.pos();
         size_t end = start;
-        while (end < text.size() && text[end] != ',' && !text.substr(end).starts_with("_[")) ++end;
+        // A double-byte character is skipped whole: its second byte may be "_".
+        while (end < text.size() && text[end] != ',' && !text.substr(end).starts_with("_[")) {
+            const bool pair = platform::isLeadByte(static_cast<uint8_t>(text[end])) && end + 1 < text.size();
+            end += pair ? 2 : 1;
+        }
         e.markerName = std::string(text.substr(start, end - start));
         in.skipTo(end);
         ok = in.offsets(c, r);

@@ -98,6 +98,12 @@ TEST(Position, MarkersKeepTheirNameAndOffsets) {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].markerName, "**\x8d\x87\x8c\x76");
     EXPECT_EQ(e[0].rowOffset, -2);
+    // 濟 is 0x9F 0x5F: its second byte is not the start of the offsets.
+    e = parsePositions("**\x9f\x5f[1]_[2:3]", 65536);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].markerName, "**\x9f\x5f[1]");
+    EXPECT_EQ(e[0].colOffset, 2);
+    EXPECT_EQ(e[0].rowOffset, 3);
     e = parsePositions("**a_[1:1]junk", 65536);
     ASSERT_EQ(e.size(), 1u);
     EXPECT_FALSE(e[0].valid);
