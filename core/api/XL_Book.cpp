@@ -40,11 +40,9 @@ int XL_Cancel(void) { return endCurrent(XM_Cancel); }
 int XL_ReadClose(void) { return endCurrent(XM_ReadClose); }
 
 int XL_SelSheetNo(int sheet) {
-    Book* book = currentBook();
-    if (!book) return kNotOpen;
-    if (sheet < 0 || sheet >= book->sheetCount()) return kBadSheet;
-    book->currentSheet = sheet;
-    return kOk;
+    if (!currentBook()) return kNotOpen;
+    Book* book = nullptr;
+    return BookTable::instance().checkSheet(0, sheet, book);  // a valid sheet becomes the current one
 }
 
 int XL_SheetName(const char* name) {

@@ -51,7 +51,7 @@ int effectivePosition(const AttrState& s, const char* position, std::string& out
         out = s.position;
         return kOk;
     }
-    if (std::strlen(position) > kMaxPositionBytes) return kBadParameter;
+    if (strnlen(position, kMaxPositionBytes + 1) > kMaxPositionBytes) return kBadParameter;
     out = position;
     return kOk;
 }
