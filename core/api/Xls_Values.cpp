@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kStop = 1;  // ends a walk over targets early without an error
 
-// Writes at the first cell of every element of the position.
+// Calls write for every rectangle of the position, as an Xls function.
 template <typename Write>
 int putAt(const char* position, Write&& write) {
     return guardedXls([&] {
