@@ -177,6 +177,253 @@ XLSQRB2_API int XM_GetPageMode(int book, int sheet, int* paperSize, int* scale, 
 /* 1 for a BIFF8 (Excel 97) book, 0 for BIFF5 (Excel 95). */
 XLSQRB2_API int XM_GetVersion(int book);
 
+/* ---- Current book (XL_) ---- */
+/* The XL_ functions act on the book in slot 0 and on its current sheet (the sheet last
+ * selected or used); without a current book they return -3, except the border codes,
+ * XL_SetAttrMode and XL_InitAttr. Results as for the XM_ function called. */
+
+/* Creates a BIFF5 book in slot 0 as the current book; -1 when slot 0 is taken. */
+XLSQRB2_API int XL_Create(const char* fileName, int sheetCount);
+/* Creates a BIFF8 book in slot 0 as the current book; -1 when slot 0 is taken. */
+XLSQRB2_API int XL_Create97(const char* fileName, int sheetCount);
+/* Writes the current book to its file and releases it. */
+XLSQRB2_API int XL_Close(void);
+/* Releases the current book without writing it. */
+XLSQRB2_API int XL_Cancel(void);
+/* Releases the current book that was opened for reading. */
+XLSQRB2_API int XL_ReadClose(void);
+/* Selects the current sheet; -4 outside the book's sheets. */
+XLSQRB2_API int XL_SelSheetNo(int sheet);
+/* Renames the current sheet. */
+XLSQRB2_API int XL_SheetName(const char* name);
+/* Sets the width of columns col1..col2 of the current sheet. */
+XLSQRB2_API int XL_SetColWidth(int col1, int col2, int width);
+/* Sets the height of a row of the current sheet in points. */
+XLSQRB2_API int XL_SetRowHeight(int row, double height);
+/* Shows or hides the grid lines of the current sheet. */
+XLSQRB2_API int XL_SetGridMode(int flag);
+/* Names the sheets, separated by "/", that formulas of the current sheet may refer to. */
+XLSQRB2_API int XL_SetRefSheet(const char* names);
+/* Page setup of the current sheet, as XM_SetPageMode. */
+XLSQRB2_API int XL_SetPageMode(int paper, int scale, int orientation, double headerMm, double footerMm);
+/* Appends count sheets to the current book. */
+XLSQRB2_API int XL_SetAddSheet(int count);
+/* Deletes count sheets of the current book from sheet first on. */
+XLSQRB2_API int XL_SetDelSheet(int first, int count);
+/* Writes a text into the current sheet. */
+XLSQRB2_API int XL_WriteStr(int col, int row, const char* text);
+/* Writes a text with an XF index. */
+XLSQRB2_API int XL_WriteStr2(int col, int row, const char* text, int xf);
+/* Writes an integer. */
+XLSQRB2_API int XL_WriteInt(int col, int row, int value);
+/* Writes an integer with an XF index. */
+XLSQRB2_API int XL_WriteInt2(int col, int row, int value, int xf);
+/* Writes a number. */
+XLSQRB2_API int XL_WriteDouble(int col, int row, double value);
+/* Writes a number with an XF index. */
+XLSQRB2_API int XL_WriteDouble2(int col, int row, double value, int xf);
+/* Writes a formula. */
+XLSQRB2_API int XL_WriteFunc(int col, int row, const char* text);
+/* Writes a formula with an XF index. */
+XLSQRB2_API int XL_WriteFunc2(int col, int row, const char* text, int xf);
+/* Writes a formula with an XF index and its cached result (null: none). */
+XLSQRB2_API int XL_WriteFunc3(int col, int row, const char* text, int xf, const FormulaResult* result);
+/* Font index in the current book, as XM_FontNo. */
+XLSQRB2_API int XL_FontNo(const char* name, double size, int colour, int style, int underline);
+/* Number-format index in the current book, as XM_FmtNo. */
+XLSQRB2_API int XL_FmtNo(const char* text);
+/* XF index of a look in short form, as XM_GetAttrNo. */
+XLSQRB2_API int XL_GetAttrNo(int lines, int colors, int horzAlign, int font, int format);
+/* XF index of a 25-short look, as XM_GetAttrNo2. */
+XLSQRB2_API int XL_GetAttrNo2(const short* attr);
+/* Gives a cell of the current sheet the look of an XF, as XM_SetAttr. */
+XLSQRB2_API int XL_SetAttr(int col, int row, int xf);
+/* Combines a look into a cell of the current sheet. */
+XLSQRB2_API int XL_SetAttr2(int col, int row, const short* attr);
+/* XL_SetAttr over a rectangle. */
+XLSQRB2_API int XL_SetAttrExt(int col1, int row1, int col2, int row2, int xf);
+/* XL_SetAttr2 over a rectangle; mergeCells 1 merges it. */
+XLSQRB2_API int XL_SetAttrExt2(int col1, int row1, int col2, int row2, const short* attr);
+/* Draws a box round a rectangle of the current sheet (line as for XM_BoxLine). */
+XLSQRB2_API int XL_BoxLine(int col1, int row1, int col2, int row2, int line);
+/* Sets all four edges of every cell of a rectangle. */
+XLSQRB2_API int XL_LtcLine(int col1, int row1, int col2, int row2, int line);
+/* Sets the bottom edge of every cell of a rectangle. */
+XLSQRB2_API int XL_UnderLine(int col1, int row1, int col2, int row2, int line);
+/* Sets the top edge of every cell of a rectangle. */
+XLSQRB2_API int XL_OverLine(int col1, int row1, int col2, int row2, int line);
+/* Sets the left edge of every cell of a rectangle. */
+XLSQRB2_API int XL_LeftLine(int col1, int row1, int col2, int row2, int line);
+/* Sets the right edge of every cell of a rectangle. */
+XLSQRB2_API int XL_RightLine(int col1, int row1, int col2, int row2, int line);
+/* Attribute mode for all books: not 0 = writes and single-cell looks replace a cell's look instead of combining. */
+XLSQRB2_API int XL_SetAttrMode(int flag);
+/* Fills a 25-short look with -1 and rotation with 999 (as XM_InitAttr). */
+XLSQRB2_API int XL_InitAttr(short* attr);
+/* Puts the write cursor of the current sheet at (col, row); -32 outside the sheet. */
+XLSQRB2_API int XL_MovePos(int col, int row);
+/* Moves the write cursor to column 0 of the next row. */
+XLSQRB2_API int XL_WrtCR(void);
+/* Writes a text at the cursor; a successful write moves it one column right (after 255: next row). */
+XLSQRB2_API int XL_WrtStr(const char* text);
+/* Writes a text with an XF index at the cursor. */
+XLSQRB2_API int XL_WrtStr2(const char* text, int xf);
+/* Writes an integer at the cursor. */
+XLSQRB2_API int XL_WrtInt(int value);
+/* Writes an integer with an XF index at the cursor. */
+XLSQRB2_API int XL_WrtInt2(int value, int xf);
+/* Writes a number at the cursor. */
+XLSQRB2_API int XL_WrtDouble(double value);
+/* Writes a number with an XF index at the cursor. */
+XLSQRB2_API int XL_WrtDouble2(double value, int xf);
+/* Writes a formula at the cursor. */
+XLSQRB2_API int XL_WrtFunc(const char* text);
+/* Writes a formula with an XF index at the cursor. */
+XLSQRB2_API int XL_WrtFunc2(const char* text, int xf);
+/* Border code: line codes of top, bottom, left, right in bytes 3..0 (255 = keep that side). */
+XLSQRB2_API int XL_KeiNo(int top, int bottom, int left, int right);
+/* Border code with the same line code on all four sides. */
+XLSQRB2_API int XL_KBoxNo(int code);
+/* Border code for the top side only. */
+XLSQRB2_API int XL_KTopNo(int code);
+/* Border code for the bottom side only. */
+XLSQRB2_API int XL_KBtmNo(int code);
+/* Border code for the left side only. */
+XLSQRB2_API int XL_KLftNo(int code);
+/* Border code for the right side only. */
+XLSQRB2_API int XL_KRitNo(int code);
+/* Pattern code packed like XL_KeiNo. */
+XLSQRB2_API int XL_KeiPNo(int top, int bottom, int left, int right);
+/* Pattern code with the same number on all four sides. */
+XLSQRB2_API int XL_KBoxPNo(int code);
+/* Pattern code for the top side only. */
+XLSQRB2_API int XL_KTopPNo(int code);
+/* Pattern code for the bottom side only. */
+XLSQRB2_API int XL_KBtmPNo(int code);
+/* Pattern code for the left side only. */
+XLSQRB2_API int XL_KLftPNo(int code);
+/* Pattern code for the right side only. */
+XLSQRB2_API int XL_KRitPNo(int code);
+
+/* ---- Attribute state (Xls) ---- */
+/* Xls functions return 1 on success and 0 on failure, leaving the reason in the error
+ * number (XlsGetErrorNo, XlsGetErrorMessage); formula errors are all number 100.
+ * Positions are A1-style texts: "B3", "A1:C4", lists "B2:C3,E5", marker names
+ * "**name" with offsets "_[col:row]" (see CELL); null or empty means the current
+ * position; 256 bytes or more give error 34. Colours, line styles (style << 24 | colour),
+ * patterns (pattern << 24 | colour) and positions take the XLCOLOR, XLLINESTYLE,
+ * XLPATTERN, XLPOSHORZ (20..27, below 20 an indent), XLPOSVERT and XLPOSTURN
+ * (100..103, or an angle -90..90) values. */
+
+/* Creates a book (version 95, 97, 2000 or 2002) and selects it; its id goes to *bookId. */
+XLSQRB2_API int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId);
+/* Selects an open book id; error 3 for any other value. */
+XLSQRB2_API int XlsSelectBook(int bookId);
+/* Closes the selected book (written when save is not 0) and ends its id; none is selected after. */
+XLSQRB2_API int XlsCloseBook(int save);
+/* Closes every open book id with save 1, oldest first; returns 1. */
+XLSQRB2_API int XlsAllClose(void);
+/* Sets the current sheet of the selected book and starts a new attribute set. */
+XLSQRB2_API int XlsSheetNo(int sheet);
+/* 1 for a BIFF8 book, 0 for BIFF5 or without a selected book. */
+XLSQRB2_API int XlsGetVersion(void);
+/* Page setup of the current sheet: paper, scale, orientation, header and footer margins in mm. */
+XLSQRB2_API int XlsPageMode(int paper, int scale, int orientation, double headerMm, double footerMm);
+/* Page margins of the current sheet in mm. */
+XLSQRB2_API int XlsSetMargin(int left, int right, int top, int bottom);
+/* Appends count sheets. */
+XLSQRB2_API int XlsAddSheet(int count);
+/* Deletes count sheets from sheet first on. */
+XLSQRB2_API int XlsDelSheet(int first, int count);
+/* Shows (not 0) or hides the grid lines of the current sheet. */
+XLSQRB2_API int XlsModeGrid(int flag);
+/* Names the sheets, separated by "/", that formulas of the current sheet may refer to. */
+XLSQRB2_API int XlsPutRefSheet(const char* names);
+/* Renames the current sheet. */
+XLSQRB2_API int XlsPutSheetName(const char* name);
+/* Changes the book's default font name. */
+XLSQRB2_API int XlsPutDefFontName(const char* name);
+/* Changes the book's default font size in points. */
+XLSQRB2_API int XlsPutDefFontPoint(double points);
+/* Writes a text at every element of the position (a range: its first cell). */
+XLSQRB2_API int XlsPutStr(const char* text, const char* position);
+/* Writes an integer. */
+XLSQRB2_API int XlsPutLong(int value, const char* position);
+/* Writes a number. */
+XLSQRB2_API int XlsPutDouble(double value, const char* position);
+/* Writes a formula; result (null or empty: none) is the cached result, a number or a text. */
+XLSQRB2_API int XlsPutFunc(const char* formula, const char* result, const char* position);
+/* Writes a text as the value it reads as (XlsStrToValue): number, integer, formula or text. */
+XLSQRB2_API int XlsPutValue(const char* text, const char* position);
+/* Sets the width of the position's columns in characters (-1: 8). */
+XLSQRB2_API int XlsPutColWidth(int width, const char* position);
+/* Sets the height of the position's rows in points (-1: 13). */
+XLSQRB2_API int XlsPutRowHeight(double height, const char* position);
+/* Draws lines over the position's range; kind 0 box, 1 grid, 2 top, 3 bottom, 4 left, 5 right edges. */
+XLSQRB2_API int XlsPutBox(int line, int kind, const char* position);
+/* Makes the position current; a position other than the attribute set's starts a new set. */
+XLSQRB2_API int XlsMove(const char* position);
+/* Number format of the cells (format text, e.g. "#,##0"). */
+XLSQRB2_API int XlsPutFormat(const char* format, const char* position);
+/* Font name of the cells. */
+XLSQRB2_API int XlsPutFontName(const char* name, const char* position);
+/* Font size of the cells in points. */
+XLSQRB2_API int XlsPutFontPoint(double points, const char* position);
+/* Font colour of the cells. */
+XLSQRB2_API int XlsPutFontColor(int colour, const char* position);
+/* Font style bits: 1 bold, 2 italic, 4 struck out, 8 superscript, 16 subscript. */
+XLSQRB2_API int XlsPutFontStyle(int style, const char* position);
+/* Underline: 0 none, 1 single, 2 double. */
+XLSQRB2_API int XlsPutFontULine(int underline, const char* position);
+/* Top edge line of the cells. */
+XLSQRB2_API int XlsPutLineTop(int line, const char* position);
+/* Bottom edge line of the cells. */
+XLSQRB2_API int XlsPutLineBottom(int line, const char* position);
+/* Left edge line of the cells. */
+XLSQRB2_API int XlsPutLineLeft(int line, const char* position);
+/* Right edge line of the cells. */
+XLSQRB2_API int XlsPutLineRight(int line, const char* position);
+/* Diagonal line from the top left to the bottom right corner (BIFF8). */
+XLSQRB2_API int XlsPutLineLeftUp(int line, const char* position);
+/* Diagonal line from the bottom left up to the top right corner (BIFF8). */
+XLSQRB2_API int XlsPutLineRightUp(int line, const char* position);
+/* Fill pattern of the cells. */
+XLSQRB2_API int XlsPutPattern(int pattern, const char* position);
+/* Background (fill) colour of the cells. */
+XLSQRB2_API int XlsPutBackColor(int colour, const char* position);
+/* Horizontal alignment of the cells. */
+XLSQRB2_API int XlsPutPosHorz(int horz, const char* position);
+/* Vertical alignment of the cells. */
+XLSQRB2_API int XlsPutPosVert(int vert, const char* position);
+/* Text orientation or angle of the cells. */
+XLSQRB2_API int XlsPutPosTurn(int turn, const char* position);
+/* Wraps the text of the cells (1 or -1) or not (0). */
+XLSQRB2_API int XlsPutOverReturn(int wrap, const char* position);
+/* Shrinks the text of the cells to fit (1 or -1) or not (0) (BIFF8). */
+XLSQRB2_API int XlsPutFit(int fit, const char* position);
+/* Merges each range of the position (1 or -1; BIFF8); a single cell gives error 34. */
+XLSQRB2_API int XlsPutJoint(int merge, const char* position);
+/* The value of the position's first cell of a read book as text (numbers as "%f" without trailing zeros). */
+XLSQRB2_API int XlsGetStr(char* buffer, int size, const char* position);
+/* The same as XlsGetStr. */
+XLSQRB2_API int XlsGetValue(char* buffer, int size, const char* position);
+/* The value of the position's first cell as an integer. */
+XLSQRB2_API int XlsGetLong(int* value, const char* position);
+/* The value of the position's first cell as a number. */
+XLSQRB2_API int XlsGetDouble(double* value, const char* position);
+/* Stores the error number; returns 1. */
+XLSQRB2_API int XlsGetErrorNo(int* number);
+/* Sets the error number; returns 1. */
+XLSQRB2_API int XlsSetErrorNo(int number);
+/* The Japanese message of the error number (empty for 0), cut to fit the buffer; returns 1. */
+XLSQRB2_API int XlsGetErrorMessage(char* buffer, int size);
+/* name followed by "_[colOffset:rowOffset]" unless both are 0; the text lasts until the next CELL or POS. */
+XLSQRB2_API const char* CELL(const char* name, int colOffset, int rowOffset);
+/* "B3", or "A1:C10" when col2 is not -1; empty (error 32) outside the sheet; lasts until the next CELL or POS. */
+XLSQRB2_API const char* POS(int col1, int row1, int col2, int row2);
+/* What a text reads as: 0 text, 1 number, 2 integer, 3 formula; its leading value goes to *number and *integer. */
+XLSQRB2_API int XlsStrToValue(const char* text, double* number, int* integer);
+
 #ifdef __cplusplus
 }
 #endif

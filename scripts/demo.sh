@@ -12,7 +12,8 @@ rm -rf "$out"
 mkdir -p "$out"
 
 ./build/bin/formatted_sheet "$out"
-for f in "$out"/report-*.xls; do
+./build/bin/xls_report "$out"
+for f in "$out"/*.xls; do
   echo "== $f"
   /usr/bin/python3 tests/oracle/xlrd_dump.py "$f" --compact | /usr/bin/python3 tests/oracle/summarise.py
   echo "-- gnumeric reads the first sheet as:"

@@ -1,21 +1,48 @@
 #pragma once
-// Nothing thrown inside the engine crosses the C boundary: memory exhaustion
-// becomes the no-memory result, anything else the given failure code.
+// Nothing thrown inside the engine crosses the C boundary. Memory exhaustion,
+// thrown or answered by the engine as -40 or -41, sets error number 40 and
+// warns the user; a thrown one gives the function's no-memory result, and
+// anything else thrown its failure result.
 #include <exception>
 #include <new>
 
+#include "core/api/ErrorState.h"
 #include "core/engine/Errors.h"
 
 namespace xls {
 
+inline bool isNoMemory(int result) { return result == kNoMemory || result == kNoMemoryXf; }
+
 template <typename F>
-int guarded(int failure, F&& body) noexcept {
+int guarded(int failure, F&& body, int noMemory = kNoMemory) noexcept {
+    CallScope scope;
     try {
-        return body();
+        const int result = body();
+        if (isNoMemory(result)) reportNoMemory();
+        return result;
     } catch (const std::bad_alloc&) {
-        return kNoMemory;
+        reportNoMemory();
+        return noMemory;
     } catch (...) {
         return failure;
+    }
+}
+
+// For the Xls functions: body gives an engine result (0 or negative), the
+// function returns 1 or 0 and leaves the error number.
+template <typename F>
+int guardedXls(F&& body) noexcept {
+    CallScope scope;
+    try {
+        const int result = body();
+        if (isNoMemory(result)) reportNoMemory();
+        return xlsResult(result);
+    } catch (const std::bad_alloc&) {
+        reportNoMemory();
+        return 0;
+    } catch (...) {
+        setErrorNumber(kErrorInternal);
+        return 0;
     }
 }
 

@@ -20,7 +20,16 @@ int XM_Create(const char* fileName, int sheetCount) { return createBook(fileName
 int XM_Create97(const char* fileName, int sheetCount) { return createBook(fileName, sheetCount, 97); }
 
 int XM_Close(int handle) {
-    return guarded(kWriteFailed, [&] { return closeBook(handle); });
+    return guarded(kWriteFailed, [&] {
+        try {
+            return closeBook(handle);
+        } catch (...) {
+            // Half written and half rebuilt, the book cannot be closed again:
+            // it is freed all the same, as after a failed write.
+            BookTable::instance().cancel(handle);
+            throw;
+        }
+    });
 }
 
 int XM_Cancel(int handle) {

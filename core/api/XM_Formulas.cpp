@@ -1,6 +1,4 @@
 // Formula cells and the sheets their formulas may refer to.
-#include <new>
-
 #include "xlsqrb2.h"
 
 #include "core/api/Guard.h"
@@ -33,13 +31,8 @@ int XM_WriteFunc3(int h, int sheet, int col, int row, const char* text, int xf, 
 }
 
 int XM_SetRefSheet(int h, int sheet, const char* names) {
-    return guarded(kCannotOpen, [&] {
-        try {
-            return setRefSheets(h, sheet, names);
-        } catch (const std::bad_alloc&) {
-            return static_cast<int>(kCannotOpen);  // this function reports no memory as -1
-        }
-    });
+    // This function reports no memory as -1.
+    return guarded(kCannotOpen, [&] { return setRefSheets(h, sheet, names); }, kCannotOpen);
 }
 
 }  // extern "C"

@@ -17,7 +17,12 @@ namespace xls {
 constexpr int kMaxSheets = 255;
 constexpr int kColumnLimit = 256;
 
+// A number no other book of the process had: tells a book from one that took
+// its slot (and perhaps its address) after it was freed.
+uint64_t nextBookSerial();
+
 struct Book {
+    uint64_t serial = nextBookSerial();
     std::unique_ptr<BookFile> file;
     std::vector<Sheet> sheets;  // sheetCount of them
 

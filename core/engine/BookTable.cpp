@@ -21,6 +21,11 @@ BookVersion versionFromCode(int code) {
     }
 }
 
+uint64_t nextBookSerial() {
+    static uint64_t next = 0;
+    return ++next;
+}
+
 void addSheets(Book& book, int count) {
     book.sheets.reserve(book.sheets.size() + static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) book.sheets.emplace_back(book.sheetCount() + 1);

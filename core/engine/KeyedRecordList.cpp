@@ -174,8 +174,9 @@ StoredRecord* KeyedRecordList::find(int row, int col) {
     Row* found = existingRow(row);
     if (!found) return nullptr;
     Row& cells = *found;
-    // The covering record is the last one starting at or before col.
-    auto pos = lowerBound(cells, static_cast<uint16_t>(key(0, col + 1, 0)));
+    // The covering record is the last one starting at or before col; for the
+    // last column every record does (col + 1 has no key of its own).
+    auto pos = col >= 255 ? cells.end() : lowerBound(cells, static_cast<uint16_t>(key(0, col + 1, 0)));
     while (pos != cells.begin()) {
         --pos;
         if (covers(*pos, col)) return &*pos;

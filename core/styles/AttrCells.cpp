@@ -93,6 +93,11 @@ int defaultXfAt(Sheet& sheet, int col, int row) {
     return xf >= 0 ? xf : columnXf(sheet, col);
 }
 
+int cellXfAt(Sheet& sheet, int col, int row) {
+    if (StoredRecord* cell = cellAt(sheet, col, row)) return getU16(xfSlot(*cell, col));
+    return defaultXfAt(sheet, col, row);
+}
+
 int setCellAttr(Book& book, Sheet& sheet, int col, int row, const CellAttr& attr, Combine mode) {
     if (StoredRecord* cell = cellAt(sheet, col, row)) {
         const int xf = (mode == Combine::Replace || attributeMode())

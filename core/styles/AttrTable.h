@@ -49,6 +49,8 @@ int attrMerge(Book& book, CellAttr base, CellAttr next, Combine mode);
 // The XF a new cell at (col, row) starts from: the row's format, else the
 // column's, else 15.
 int defaultXfAt(Sheet& sheet, int col, int row);
+// The XF of the cell at (col, row), or defaultXfAt when there is none.
+int cellXfAt(Sheet& sheet, int col, int row);
 
 // Gives one cell (validated position) the look attr; creates a blank cell
 // when there is none. 0 or a negative error; on error the sheet is unchanged.

@@ -116,6 +116,18 @@ TEST(KeyedRecordList, FindSeesCellsInsideRanges) {
     EXPECT_EQ(list.find(4, 25), nullptr);
 }
 
+TEST(KeyedRecordList, FindSeesTheLastColumn) {
+    KeyedRecordList list;
+    list.insert(op::RK, records::rk(3, 254, 15, 2), 3, 254, 254);
+    list.insert(op::RK, records::rk(3, 255, 15, 2), 3, 255, 255);
+    ASSERT_NE(list.find(3, 255), nullptr);
+    EXPECT_EQ(list.find(3, 255)->firstCol(), 255);
+    EXPECT_EQ(list.find(3, 254)->firstCol(), 254);
+    list.insert(op::MULBLANK, mulBlank(4, 250, 255, 0), 4, 250, 255);
+    ASSERT_NE(list.find(4, 255), nullptr);
+    EXPECT_EQ(list.find(4, 255)->opcode(), op::MULBLANK);
+}
+
 TEST(KeyedRecordList, LongPayloadsKeepTheirFollowingRecords) {
     KeyedRecordList list;
     Bytes payload(40, 0xAB);

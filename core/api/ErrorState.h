@@ -1,0 +1,43 @@
+#pragma once
+// The process-wide error number that the Xls functions leave behind, and its
+// Japanese messages.
+#include <string>
+#include <string_view>
+
+namespace xls {
+
+// Numbers of the caller's XLERROR enumeration that have no engine result.
+constexpr int kErrorValueCell = 8;    // the cell holds an error value
+constexpr int kErrorNoMemory = 40;
+constexpr int kErrorInternal = 50;
+constexpr int kErrorFormula = 100;    // every formula error folds to this
+
+int errorNumber();
+void setErrorNumber(int number);
+
+// The error number of an engine result: 0 for success (0 or more), else the
+// negated result with the formula errors -100..-199 folded to 100.
+int errorNumberOf(int engineResult);
+
+// The Xls result rule: stores the error number of an engine result and
+// returns 1 when it is 0, else 0.
+int xlsResult(int engineResult);
+
+// Memory ran out: error number 40 and the warning shown to the user, once
+// per exported call however many layers notice it.
+void reportNoMemory() noexcept;
+
+// Marks an exported call while it runs; calls nest when one export uses another.
+class CallScope {
+public:
+    CallScope() noexcept;
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+};
+
+// The message of an error number in UTF-8: empty for 0, a fallback naming
+// the number when it has none.
+std::string errorMessage(int number);
+
+}  // namespace xls

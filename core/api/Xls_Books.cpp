@@ -1,0 +1,201 @@
+// Book ids: creating, selecting and closing books; the sheet and book settings.
+#include <cmath>
+#include <memory>
+
+#include "xlsqrb2.h"
+
+#include "core/api/Guard.h"
+#include "core/api/XlsTargets.h"
+#include "core/engine/BookTable.h"
+#include "core/styles/Fonts.h"
+
+using namespace xls;
+
+namespace {
+
+// Ends the engine book of a state the way its mode asks for.
+int closeEngineBook(const AttrState& s, int save) {
+    if (!bookStillOpen(s)) return kNotOpen;  // closed by other means; only the id is left to end
+    switch (s.mode) {
+    case BookMode::Read:
+        return XM_ReadClose(s.handle);
+    case BookMode::Created:
+    case BookMode::Template:  // XM_OpenClose takes this case once templates can be opened
+        break;
+    }
+    return save ? XM_Close(s.handle) : XM_Cancel(s.handle);
+}
+
+int closeSelected(int save) {
+    BookIds& ids = BookIds::instance();
+    const int id = ids.selected();
+    AttrState* s = ids.find(id);
+    if (!s) return kNotOpen;
+    const int rc = closeEngineBook(*s, save);
+    ids.remove(id);
+    ids.select(0);
+    return rc;
+}
+
+// Lets go of an engine book that got no id: a new file goes again, a file
+// opened for reading stays as it was.
+void letGo(int handle, BookMode mode) {
+    if (mode == BookMode::Created) BookTable::instance().cancel(handle);
+    else BookTable::instance().release(handle);
+}
+
+// Gives an engine book just made or opened an id, selected at once: 0, or -1
+// when the id list is full. A book that gets no id is let go.
+int addBookId(int handle, BookMode mode, int& bookId) {
+    try {
+        const Book& book = *BookTable::instance().find(handle);
+        auto state = std::make_unique<AttrState>();
+        state->handle = handle;
+        state->bookSerial = book.serial;
+        state->mode = mode;
+        state->defaultFontName = book.defaultFontName;
+        const int id = BookIds::instance().add(std::move(state));
+        if (id == 0) {
+            letGo(handle, mode);
+            return kCannotOpen;
+        }
+        BookIds::instance().select(id);
+        bookId = id;
+        return kOk;
+    } catch (...) {
+        letGo(handle, mode);
+        throw;
+    }
+}
+
+// The book of the selected id, for the settings the engine keeps in the book itself.
+template <typename F>
+int withBook(F&& body) {
+    return withSelected([&](AttrState& s) {
+        Book* book = BookTable::instance().find(s.handle);
+        return book ? body(s, *book) : static_cast<int>(kNotOpen);
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId) {
+    return guardedXls([&] {
+        if (!bookId) return static_cast<int>(kBadParameter);
+        *bookId = 0;
+        if (!fileName || !*fileName) return static_cast<int>(kCannotOpen);
+        const int handle = BookTable::instance().create(fileName, sheetCount, version);
+        if (handle < 0) return handle;
+        return addBookId(handle, BookMode::Created, *bookId);
+    });
+}
+
+int XlsSelectBook(int bookId) {
+    return guardedXls([&] {
+        if (!BookIds::instance().find(bookId)) return static_cast<int>(kNotOpen);
+        BookIds::instance().select(bookId);
+        return static_cast<int>(kOk);
+    });
+}
+
+int XlsCloseBook(int save) {
+    return guardedXls([&] { return closeSelected(save); });
+}
+
+int XlsAllClose(void) {
+    int count = 0;
+    const auto ids = BookIds::instance().openIds(count);
+    for (int i = 0; i < count; ++i) {
+        XlsSelectBook(ids[static_cast<size_t>(i)]);
+        XlsCloseBook(1);
+    }
+    return 1;
+}
+
+int XlsSheetNo(int sheet) {
+    return guardedXls([&] {
+        return withSelected([&](AttrState& s) {
+            s.sheet = sheet;
+            s.attributes = AttrSet{};
+            return static_cast<int>(kOk);
+        });
+    });
+}
+
+int XlsGetVersion(void) {
+    int biff8 = 0;
+    const int ok = guardedXls([&] {
+        return withBook([&](AttrState&, Book& book) {
+            biff8 = book.isBiff8() ? 1 : 0;
+            return static_cast<int>(kOk);
+        });
+    });
+    return ok ? biff8 : 0;
+}
+
+int XlsPageMode(int paper, int scale, int orientation, double headerMm, double footerMm) {
+    return guardedXls([&] {
+        return withSelected([&](AttrState& s) {
+            return XM_SetPageMode(s.handle, s.sheet, paper, scale, orientation, headerMm, footerMm);
+        });
+    });
+}
+
+int XlsSetMargin(int left, int right, int top, int bottom) {
+    return guardedXls([&] {
+        return withSelected([&](AttrState& s) { return XM_SetMargin(s.handle, s.sheet, left, right, top, bottom); });
+    });
+}
+
+int XlsAddSheet(int count) {
+    return guardedXls([&] { return withSelected([&](AttrState& s) { return XM_SetAddSheet(s.handle, count); }); });
+}
+
+int XlsDelSheet(int first, int count) {
+    return guardedXls(
+        [&] { return withSelected([&](AttrState& s) { return XM_SetDelSheet(s.handle, first, count); }); });
+}
+
+int XlsModeGrid(int flag) {
+    return guardedXls(
+        [&] { return withSelected([&](AttrState& s) { return XM_SetGridMode(s.handle, s.sheet, flag); }); });
+}
+
+int XlsPutRefSheet(const char* names) {
+    return guardedXls(
+        [&] { return withSelected([&](AttrState& s) { return XM_SetRefSheet(s.handle, s.sheet, names); }); });
+}
+
+int XlsPutSheetName(const char* name) {
+    return guardedXls(
+        [&] { return withSelected([&](AttrState& s) { return XM_SheetName(s.handle, s.sheet, name); }); });
+}
+
+int XlsPutDefFontName(const char* name) {
+    return guardedXls([&] {
+        return withBook([&](AttrState& s, Book& book) {
+            if (!name) return static_cast<int>(kBadParameter);
+            const int rc = setBookDefaultFont(book, name, s.defaultFontSize / 100.0);
+            if (rc == kOk && *name) s.defaultFontName = name;
+            return rc;
+        });
+    });
+}
+
+int XlsPutDefFontPoint(double points) {
+    return guardedXls([&] {
+        return withBook([&](AttrState& s, Book& book) {
+            // Points as the state keeps them: hundredths, truncated.
+            const double hundredths = std::isfinite(points) ? std::trunc(points * 100.0) : 0.0;
+            const int stored = hundredths >= 1e9 ? 1'000'000'000 : hundredths <= -1e9 ? -1'000'000'000
+                                                                                      : static_cast<int>(hundredths);
+            const int rc = setBookDefaultFont(book, s.defaultFontName.c_str(), stored / 100.0);
+            if (rc == kOk) s.defaultFontSize = stored;
+            return rc;
+        });
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,144 @@
+/* Builds a monthly sales report through the Xls functions only: positions as
+ * A1 texts, ranges and lists, formulas, Japanese text, fonts, lines, fills,
+ * alignment, turned text, wrapping, shrinking and a merged title.
+ * Usage: xls_report [OUTPUT_DIR] */
+#include <stdio.h>
+#include <string.h>
+
+#include "xlsqrb2.h"
+
+/* Type-library values. */
+enum { xcBlack = 8, xcWhite = 9, xcRed = 10, xcGreen = 11, xcBlue = 12, xcYellow = 13, xcCyan = 15 };
+enum { xsBold = 1, xsItalic = 2 };
+enum { fuNormal = 1 };
+#define LINE(style, colour) ((style) << 24 | (colour))
+enum { lsNormal = 1, lsThick = 2, lsDouble = 6, lsDot = 4 };
+enum { pn03 = 3, pn06 = 6 };
+enum { btBox = 0, btLtc = 1, btUnder = 3 };
+enum { phCenter = 22, phRight = 23 };
+enum { pvCenter = 1 };
+enum { ptVert = 101 };
+
+/* Japanese texts as code page 932 bytes. */
+#define TITLE "\x8c\x8e\x8e\x9f\x94\x84\x8f\xe3\x95\xf1\x8d\x90"  /* 月次売上報告 */
+#define SHEET "\x94\x84\x8f\xe3"                                  /* 売上 */
+#define TOTAL "\x8d\x87\x8c\x76"                                  /* 合計 */
+#define NOTE "\x92\x8d\x81\x46\x8b\xe0\x8a\x7a\x82\xcd\x90\xc5\x8d\x9e\x82\xdd\x82\xc5\x82\xb7" /* 注：金額は税込みです */
+#define MINCHO "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9"            /* ＭＳ 明朝 */
+
+static const char* heads[] = {
+    "\x95\x69\x96\xbc", /* 品名 */
+    "\x90\x94\x97\xca", /* 数量 */
+    "\x92\x50\x89\xbf", /* 単価 */
+    "\x8b\xe0\x8a\x7a", /* 金額 */
+    "\x94\xf5\x8d\x6c", /* 備考 */
+};
+static const char* items[] = {
+    "\x82\xe8\x82\xf1\x82\xb2", /* りんご */
+    "\x82\xdd\x82\xa9\x82\xf1", /* みかん */
+    "\x82\xd4\x82\xc7\x82\xa4", /* ぶどう */
+    "Melon (imported, long name)",
+};
+static const char* quantities[] = {"120", "340", "75", "12"};
+static const char* prices[] = {"98.5", "45", "380.25", "1500"};
+static const double amounts[] = {120 * 98.5, 340 * 45, 75 * 380.25, 12 * 1500};
+
+static int failures = 0;
+
+static void check(int ok, const char* what) {
+    if (!ok) {
+        int number = 0;
+        XlsGetErrorNo(&number); /* XlsGetErrorMessage gives the text, in code page 932 */
+        fprintf(stderr, "%s failed: error %d\n", what, number);
+        ++failures;
+    }
+}
+
+static int build(const char* path, int version) {
+    int book = 0, row;
+    char formula[64], result[32];
+    double sum = 0;
+    if (!XlsCreateBook(path, version, 1, &book)) {
+        check(0, "create");
+        return 1;
+    }
+    check(XlsPutSheetName(SHEET), "sheet name");
+
+    /* Title over A1:E1: the attributes build up on one position, then merge. */
+    check(XlsPutStr(TITLE, "A1"), "title");
+    check(XlsPutFontName(MINCHO, "A1:E1"), "title font");
+    check(XlsPutFontPoint(16, "A1:E1"), "title size");
+    check(XlsPutFontStyle(xsBold, "A1:E1"), "title bold");
+    check(XlsPutFontColor(xcBlue, "A1:E1"), "title colour");
+    check(XlsPutPosHorz(phCenter, "A1:E1"), "title centred");
+    check(XlsPutJoint(-1, "A1:E1"), "title merged");
+    check(XlsPutRowHeight(24, "A1"), "title height");
+
+    /* Headings: filled, a double line below, centred both ways. */
+    for (int c = 0; c < 5; ++c) check(XlsPutStr(heads[c], POS(c, 2, -1, 0)), "heading");
+    check(XlsPutBackColor(xcYellow, "A3:E3"), "heading fill");
+    check(XlsPutLineBottom(LINE(lsDouble, xcBlack), "A3:E3"), "heading line");
+    check(XlsPutPosHorz(phCenter, "A3:E3"), "heading centred");
+    check(XlsPutPosVert(pvCenter, "A3:E3"), "heading middle");
+
+    /* Body: values as texts, amounts as formulas with their results. */
+    for (int i = 0; i < 4; ++i) {
+        row = 3 + i;
+        check(XlsPutStr(items[i], POS(0, row, -1, 0)), "item");
+        check(XlsPutValue(quantities[i], POS(1, row, -1, 0)), "quantity");
+        check(XlsPutValue(prices[i], POS(2, row, -1, 0)), "price");
+        /* The cached result shows until the sheet is calculated. */
+        snprintf(formula, sizeof formula, "=B%d*C%d", row + 1, row + 1);
+        snprintf(result, sizeof result, "%.2f", amounts[i]);
+        check(XlsPutFunc(formula, result, POS(3, row, -1, 0)), "amount");
+        sum += amounts[i];
+    }
+    check(XlsPutFormat("#,##0", "B4:B7"), "count format");
+    check(XlsPutFormat("#,##0.00", "C4:D7"), "money format");
+    check(XlsPutBox(LINE(lsNormal, xcBlack), btLtc, "A4:E7"), "grid");
+    check(XlsPutBox(LINE(lsThick, xcBlack), btBox, "A3:E8"), "frame");
+
+    /* Total row: italic red, right-aligned sum, a pattern to mark it. */
+    check(XlsPutStr(TOTAL, "A8"), "total label");
+    snprintf(result, sizeof result, "%.2f", sum);
+    check(XlsPutFunc("=SUM(D4:D7)", result, "D8"), "total");
+    check(XlsPutFontStyle(xsItalic, "A8,D8"), "total italic");
+    check(XlsPutFontColor(xcRed, "A8,D8"), "total red");
+    check(XlsPutFontULine(fuNormal, "D8"), "total underline");
+    check(XlsPutPosHorz(phRight, "A8"), "total label right");
+    check(XlsPutFormat("#,##0.00", "D8"), "total format");
+    check(XlsPutPattern(LINE(pn03, xcCyan), "B8:C8,E8"), "total pattern");
+
+    /* Remarks: turned, wrapped and shrunk texts. */
+    check(XlsPutStr("NEW", "E4"), "remark");
+    check(XlsPutPosTurn(ptVert, "E4"), "vertical remark");
+    check(XlsPutStr("45\x81\x8b", "E5"), "angled remark"); /* 45° */
+    check(XlsPutPosTurn(45, "E5"), "angled");
+    check(XlsPutStr("imported fruit, price per box", "E6"), "wrapped remark");
+    check(XlsPutOverReturn(-1, "E6"), "wrap");
+    check(XlsPutStr("a remark that shrinks to fit its cell", "E7"), "shrunk remark");
+    check(XlsPutFit(-1, "E7"), "fit");
+    check(XlsPutLineRightUp(LINE(lsDot, xcGreen), "E8"), "diagonal");
+
+    check(XlsPutStr(NOTE, "A10"), "note");
+    check(XlsPutRowHeight(36, "A4:A6"), "rows for the turned and wrapped remarks");
+    check(XlsPutColWidth(16, "A1"), "first column");
+    check(XlsPutColWidth(12, "B1:D1"), "number columns");
+    check(XlsPutColWidth(14, "E1"), "remarks column");
+    check(XlsPageMode(9, 100, 2, 10, 10), "page");
+    check(XlsSetMargin(15, 15, 20, 20), "margins");
+    check(XlsCloseBook(1), "close");
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    const char* dir = argc > 1 ? argv[1] : ".";
+    char path[1024];
+    snprintf(path, sizeof path, "%s/xls_report97.xls", dir);
+    build(path, 97);
+    printf("wrote %s\n", path);
+    snprintf(path, sizeof path, "%s/xls_report95.xls", dir);
+    build(path, 95);
+    printf("wrote %s\n", path);
+    return failures ? 1 : 0;
+}
