@@ -7,25 +7,19 @@ namespace xls {
 
 namespace {
 
-// Until books can be opened for reading, no book answers cell queries.
-int noReadBooks(int handle, int, int, int, CellValue&) {
-    if (handle < 0 || handle >= BookTable::kSlots) return kBadHandle;
-    return BookTable::instance().find(handle) ? kWrongMode : kNotOpen;
-}
-
 // Until templates can be opened, no book carries markers.
 std::vector<MarkerCell> noMarkers(const Book&, std::string_view) { return {}; }
 
-CellReader reader = noReadBooks;
+CellReader reader = readCell;
 MarkerLookup lookup = noMarkers;
 
 }  // namespace
 
-int readCell(int handle, int sheet, int col, int row, CellValue& out) { return reader(handle, sheet, col, row, out); }
+int queryCell(int handle, int sheet, int col, int row, CellValue& out) { return reader(handle, sheet, col, row, out); }
 
 CellReader setCellReader(CellReader next) {
     CellReader previous = reader;
-    reader = next ? next : noReadBooks;
+    reader = next ? next : readCell;
     return previous;
 }
 

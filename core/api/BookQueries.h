@@ -1,23 +1,19 @@
 #pragma once
 // What the interface functions ask of read books and of templates: the value
 // of one cell of a read book, and the marker cells of a template. Both are
-// reached through replaceable functions so that the reader and the template
-// code plug in here.
+// reached through replaceable functions so that tests can stand in for them.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/reader/ReadQueries.h"
+
 namespace xls {
 
 struct Book;
 
-// One cell as the reader gives it.
-struct CellValue {
-    int kind = 0;  // 0 number, 1 text, 2 boolean
-    double value = 0;
-    std::string text;  // code page 932
-};
+// One cell as the reader gives it (core/reader/ReadQueries.h):
 // 0; -2, -3, -6 a book not opened for reading, -7 no value, -8 the cell holds
 // an error value (text the literal), -34 no such sheet.
 using CellReader = int (*)(int handle, int sheet, int col, int row, CellValue& out);
@@ -32,7 +28,8 @@ struct MarkerCell {
 // The markers of a book named name (equal bytes), the latest first.
 using MarkerLookup = std::vector<MarkerCell> (*)(const Book& book, std::string_view name);
 
-int readCell(int handle, int sheet, int col, int row, CellValue& out);
+// The value of a cell through the installed reader (the workbook reader unless a test installs another).
+int queryCell(int handle, int sheet, int col, int row, CellValue& out);
 // Install another reader or lookup (null: the built-in one); the previous one is returned.
 CellReader setCellReader(CellReader reader);
 MarkerLookup setMarkerLookup(MarkerLookup lookup);

@@ -32,7 +32,7 @@ int readFirst(const char* position, CellValue& value, bool& found) {
     return withSelected([&](AttrState& s) {
         int result = kCellNotFound;  // a marker only on other sheets: no value
         int rc = forEachTarget(s, position, [&](const Target& t) {
-            result = readCell(s.handle, s.sheet, t.col1, t.row1, value);
+            result = queryCell(s.handle, s.sheet, t.col1, t.row1, value);
             return kStop;
         });
         if (rc != kStop && rc != kOk) return rc;
