@@ -53,6 +53,20 @@ uint32_t SharedStrings::add(std::string_view text) {
     return lastIndex;
 }
 
+void SharedStrings::takeTemplate(const std::vector<Bytes>& parts, uint32_t unique) {
+    if (!records_.empty() || !buffer_.empty() || parts.empty() || parts.front().size() < 8) return;
+    for (const Bytes& part : parts) {
+        records_.append(records_.empty() ? op::SST : op::CONTINUE, part);
+        bytesBefore_ += static_cast<uint32_t>(part.size() + 4);
+    }
+    first_ = false;
+    templateCount = unique;
+    uniqueCount = unique;
+    totalCount = unique;
+    // The template's buckets are not located; they point at the table's first string.
+    for (uint32_t i = 0; i < unique; i += bucketSize) positions_.push_back({0, 8});
+}
+
 void SharedStrings::finish() {
     flush();
     if (!records_.empty() && records_[0].data.size() >= 8) {
