@@ -177,6 +177,20 @@ XLSQRB2_API int XM_GetPageMode(int book, int sheet, int* paperSize, int* scale, 
 /* 1 for a BIFF8 (Excel 97) book, 0 for BIFF5 (Excel 95). */
 XLSQRB2_API int XM_GetVersion(int book);
 
+/* ---- Templates ---- */
+/* A new book on a copy of a template: its records loaded, "**" cells made markers; handle, -1, or -5001 for an unreadable template. */
+XLSQRB2_API int XM_CreateT(const char* newFileName, const char* templateFileName);
+/* XM_CreateT for the current-book functions. */
+XLSQRB2_API int XL_CreateT(const char* newFileName, const char* templateFileName);
+/* Opens fileName for change: into otherFileName when given (fileName also opened for reading), else in place; handle or -1. */
+XLSQRB2_API int XM_Open(const char* fileName, const char* otherFileName);
+/* XM_Open for the current-book functions; -1 when slot 0 is in use. */
+XLSQRB2_API int XL_Open(const char* fileName, const char* otherFileName);
+/* Ends a book made by XM_Open: write != 0 writes it (in place: replaces the file), else discards it; 0 or -2. */
+XLSQRB2_API int XM_OpenClose(int book, int write);
+/* XM_OpenClose with write = 1. */
+XLSQRB2_API int XL_OpenClose(int book);
+
 #ifdef __cplusplus
 }
 #endif
