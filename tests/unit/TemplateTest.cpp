@@ -297,3 +297,28 @@ TEST(Template, MalformedTemplatesAreRefused) {
     }
     EXPECT_EQ(XM_CreateT(nullptr, lying.c_str()), -1);
 }
+
+TEST(Template, AnotherWritersBookServesAsTemplate) {
+    const std::string& source = producedBook(Producer::Xlwt);
+    if (source.empty()) GTEST_SKIP() << "xlwt is missing";
+    TempDir dir;
+    const std::string out = dir.path("out.xls");
+    const int h = XM_CreateT(out.c_str(), source.c_str());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(XM_WriteDouble(h, 0, 20, 30, 123.25), 0);
+    EXPECT_EQ(XM_WriteStr(h, 0, 21, 30, "added"), 0);
+    ASSERT_EQ(XM_Close(h), 0);
+
+    const auto before = readWithXlrd(source);
+    const auto after = readWithXlrd(out);
+    ASSERT_EQ(after["sheets"].size(), before["sheets"].size());
+    const std::string dump = after.dump();
+    EXPECT_NE(dump.find("123.25"), std::string::npos);
+    EXPECT_NE(dump.find("added"), std::string::npos);
+    // Every text of the template reads back the same.
+    const std::string original = before["sheets"][0].dump();
+    for (const char* text : {"Name", "\xe6\x95\xb0\xe9\x87\x8f", "xxxxxxxxxx"}) {
+        EXPECT_NE(original.find(text), std::string::npos) << text;
+        EXPECT_NE(after["sheets"][0].dump().find(text), std::string::npos) << text;
+    }
+}
