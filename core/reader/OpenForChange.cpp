@@ -44,6 +44,24 @@ bool copyFile(const std::string& src, const std::string& dst) {
     return out && copyInto(src, *out);
 }
 
+// Whether the workbook globals of path carry a FILEPASS: an encrypted file,
+// which the reader refuses as unreadable but which is answered as refused.
+bool encrypted(const std::string& path) {
+    auto reader = platform::CompoundReader::open(path);
+    if (!reader) return false;
+    auto stream = reader->openStream("Book");
+    if (!stream) stream = reader->openStream("Workbook");
+    if (!stream) return false;
+    uint8_t header[4];
+    for (uint64_t at = 0; stream->readAt(at, header, 4) == 4;) {
+        const uint16_t opcode = static_cast<uint16_t>(header[0] | header[1] << 8);
+        if (opcode == 0x002F) return true;
+        if (opcode == 0x000A) break;
+        at += 4u + static_cast<uint16_t>(header[2] | header[3] << 8);
+    }
+    return false;
+}
+
 // The open behind a book slot made by openForChange.
 struct OpenRecord {
     bool active = false;
@@ -59,7 +77,10 @@ int tempCounter = 0;
 // Steps 2 to 6 of a template book, on a file that already holds the copy.
 int buildFromCopy(const std::string& newFileName, const std::string& templateFileName) {
     BookFile tpl;
-    if (tpl.openForReading(templateFileName) != 0) return kTemplateUnreadable;
+    if (tpl.openForReading(templateFileName) != 0) {
+        ::unlink(newFileName.c_str());
+        return encrypted(templateFileName) ? kCannotOpen : kTemplateUnreadable;
+    }
     if (tpl.readSheetCount() >= 256) {
         tpl.close(false);
         ::unlink(newFileName.c_str());

@@ -322,3 +322,18 @@ TEST(Template, AnotherWritersBookServesAsTemplate) {
         EXPECT_NE(after["sheets"][0].dump().find(text), std::string::npos) << text;
     }
 }
+
+TEST(Template, EncryptedTemplatesAreRefusedAndLeaveNoCopy) {
+    TempDir dir;
+    BiffBuilder b(true);
+    b.global(0x002F, Bytes(54, 0x11));
+    b.boundSheet("S");
+    const std::string tpl = dir.path("locked.xls");
+    ASSERT_TRUE(writeCompound(tpl, "Workbook", b.build()));
+    const std::string out = dir.path("out.xls");
+    EXPECT_EQ(XM_CreateT(out.c_str(), tpl.c_str()), -1);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(XM_Open(tpl.c_str(), nullptr), -1);
+    for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("$$$XLS")) << e.path();
+}
