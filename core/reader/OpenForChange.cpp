@@ -99,11 +99,19 @@ int buildFromCopy(const std::string& newFileName, const std::string& templateFil
         return rc;
     }
     book.file->setVersion(tpl.versionFlag, tpl.versionNumber);
-    if (loadTemplate(book, tpl, inPlaceFlag) != 0) {
+    int loaded = kCannotOpen;
+    try {
+        loaded = loadTemplate(book, tpl, inPlaceFlag);
+    } catch (...) {
+        loaded = kCannotOpen;  // out of memory half way: the partial book goes
+    }
+    if (loaded != 0) {
         table.cancel(handle);
         return kCannotOpen;
     }
     tpl.close(false);
+    // A slot reused after a book made by an open was ended some other way.
+    openRecords[static_cast<size_t>(handle)] = OpenRecord{};
     return handle;
 }
 
