@@ -337,3 +337,27 @@ TEST(Template, EncryptedTemplatesAreRefusedAndLeaveNoCopy) {
     for (const auto& e : std::filesystem::directory_iterator(dir.dir()))
         EXPECT_FALSE(e.path().filename().string().starts_with("$$$XLS")) << e.path();
 }
+
+TEST(Template, UserXfsOfTheTemplateFillTheAttributeTable) {
+    TempDir dir;
+    const std::string base = dir.path("looks.xls");
+    int h = XM_Create97(base.c_str(), 1);
+    ASSERT_GE(h, 0);
+    short attr[25];
+    XM_InitAttr(attr);
+    attr[2] = 2;   // centred
+    attr[14] = 1;  // solid fill
+    attr[15] = 10;
+    const int xf = XM_GetAttrNo2(h, attr);
+    ASSERT_EQ(xf, 21);
+    EXPECT_EQ(XM_WriteStr2(h, 0, 0, 0, "look", xf), 0);
+    ASSERT_EQ(XM_Close(h), 0);
+
+    h = XM_CreateT(dir.path("out.xls").c_str(), base.c_str());
+    ASSERT_GE(h, 0);
+    xls::Book* book = BookTable::instance().find(h);
+    ASSERT_EQ(book->xfDescriptions.size(), 1u);
+    EXPECT_EQ(book->xfDescriptions[0].horzAlign, 2);
+    EXPECT_EQ(book->xfDescriptions[0].pattern, 1);
+    EXPECT_EQ(XM_Cancel(h), 0);
+}
