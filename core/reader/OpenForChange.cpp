@@ -147,9 +147,13 @@ int openForChange(const std::string& fileName, const std::string& otherFileName)
     }
 
     inPlaceFlag = true;
+    // A link stays a link: the file it names is the one replaced.
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(fileName, error);
+    const std::string target = error ? fileName : resolved.string();
     // The new content is built beside the original, so that putting it in
     // place is one rename on the same file system.
-    std::string folder = std::filesystem::path(fileName).parent_path().string();
+    std::string folder = std::filesystem::path(target).parent_path().string();
     if (folder.empty()) folder = ".";
     platform::TempFile temp = platform::createTempFile(++tempCounter, folder);
     if (!temp.file || !copyInto(fileName, *temp.file)) {
@@ -165,7 +169,7 @@ int openForChange(const std::string& fileName, const std::string& otherFileName)
         inPlaceFlag = false;
         return kCannotOpen;
     }
-    openRecords[static_cast<size_t>(handle)] = {true, fileName, temp.path, true, -1};
+    openRecords[static_cast<size_t>(handle)] = {true, target, temp.path, true, -1};
     return handle;
 }
 

@@ -155,3 +155,19 @@ TEST(OpenForChange, UnreadableFilesAreRefused) {
     EXPECT_EQ(XM_Open(bad.c_str(), dir.path("o.xls").c_str()), -1);
     EXPECT_EQ(XM_Open(nullptr, nullptr), -1);
 }
+
+TEST(OpenForChange, InPlaceThroughALinkChangesTheFileItNames) {
+    TempDir dir;
+    const std::string path = writeBase(dir);
+    const std::string link = dir.path("link.xls");
+    fs::create_symlink(path, link);
+    const int h = XM_Open(link.c_str(), nullptr);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(XM_WriteStr(h, 0, 3, 3, "via link"), 0);
+    ASSERT_EQ(XM_OpenClose(h, 1), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    const int r = XM_ReadOpen(path.c_str());
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(readText(r, 3, 3), "via link");
+    EXPECT_EQ(XM_ReadClose(r), 0);
+}
