@@ -56,6 +56,7 @@ public:
 
 private:
     void flush();
+    void locateTemplateBuckets(const std::vector<Bytes>& parts, uint32_t unique);
 
     struct Position {
         uint32_t bytesBefore;  // stream bytes of the records finished before

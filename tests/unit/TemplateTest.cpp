@@ -361,3 +361,42 @@ TEST(Template, UserXfsOfTheTemplateFillTheAttributeTable) {
     EXPECT_EQ(book->xfDescriptions[0].pattern, 1);
     EXPECT_EQ(XM_Cancel(h), 0);
 }
+
+TEST(Template, StringIndexBucketsPointAtTheirStrings) {
+    TempDir dir;
+    const std::string base = dir.path("many.xls");
+    int h = XM_Create97(base.c_str(), 1);
+    ASSERT_GE(h, 0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 30; ++i) texts.push_back(i == 3 ? std::string(9000, 'L') : "s" + std::to_string(i));
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(XM_WriteStr(h, 0, 0, i, texts[static_cast<size_t>(i)].c_str()), 0);
+    ASSERT_EQ(XM_Close(h), 0);
+    const std::string out = dir.path("out.xls");
+    h = XM_CreateT(out.c_str(), base.c_str());
+    ASSERT_GE(h, 0);
+    for (int i = 30; i < 40; ++i) {
+        texts.push_back("t" + std::to_string(i));
+        EXPECT_EQ(XM_WriteStr(h, 0, 1, i, texts.back().c_str()), 0);
+    }
+    ASSERT_EQ(XM_Close(h), 0);
+
+    const Bytes stream = readWorkbookStream(out);
+    Bytes extSst;
+    for (size_t at = 0; at + 4 <= stream.size();) {
+        const uint16_t op = xls::getU16(&stream[at]), len = xls::getU16(&stream[at + 2]);
+        if (op == 0x00FF) extSst.assign(stream.begin() + static_cast<long>(at + 4), stream.begin() + static_cast<long>(at + 4 + len));
+        at += 4u + len;
+    }
+    ASSERT_GE(extSst.size(), 2u + 8 * 5);
+    const uint16_t perBucket = xls::getU16(extSst.data());
+    for (size_t k = 0; k * perBucket < texts.size(); ++k) {
+        const uint32_t pos = xls::getU32(extSst.data() + 2 + 8 * k);
+        ASSERT_LT(pos + 3, stream.size());
+        const std::string& want = texts[k * perBucket];
+        const uint16_t count = xls::getU16(&stream[pos]);
+        EXPECT_EQ(count, want.size()) << "bucket " << k;
+        if (want.size() < 100 && pos + 3 + want.size() <= stream.size()) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&stream[pos + 3]), want.size()), want) << "bucket " << k;
+        }
+    }
+}
