@@ -424,6 +424,20 @@ XLSQRB2_API const char* POS(int col1, int row1, int col2, int row2);
 /* What a text reads as: 0 text, 1 number, 2 integer, 3 formula; its leading value goes to *number and *integer. */
 XLSQRB2_API int XlsStrToValue(const char* text, double* number, int* integer);
 
+/* ---- Templates ---- */
+/* A new book on a copy of a template: its records loaded, "**" cells made markers; handle, -1, or -5001 for an unreadable template. */
+XLSQRB2_API int XM_CreateT(const char* newFileName, const char* templateFileName);
+/* XM_CreateT for the current-book functions. */
+XLSQRB2_API int XL_CreateT(const char* newFileName, const char* templateFileName);
+/* Opens fileName for change: into otherFileName when given (fileName also opened for reading), else in place; handle or -1. */
+XLSQRB2_API int XM_Open(const char* fileName, const char* otherFileName);
+/* XM_Open for the current-book functions; -1 when slot 0 is in use. */
+XLSQRB2_API int XL_Open(const char* fileName, const char* otherFileName);
+/* Ends a book made by XM_Open: write != 0 writes it (in place: replaces the file), else discards it; 0 or -2. */
+XLSQRB2_API int XM_OpenClose(int book, int write);
+/* XM_OpenClose with write = 1. */
+XLSQRB2_API int XL_OpenClose(int book);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/BookFile.h"
+#include "core/engine/MarkerTable.h"
 #include "core/engine/RecordList.h"
 #include "core/engine/Sheet.h"
 #include "core/styles/AttrIndex.h"
@@ -54,6 +55,7 @@ struct Book {
     std::array<int32_t, 2> readPosition{};
     int16_t activeSheet = 0;
     int32_t hasVbaProject = 0;
+    MarkerTable markers;  // "**" cells of a template, in load order
 
     // Vertical alignment of cells that do not give one: centre for version 2002 books, else bottom.
     int16_t defaultVertAlign = 2;

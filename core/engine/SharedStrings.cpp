@@ -53,6 +53,92 @@ uint32_t SharedStrings::add(std::string_view text) {
     return lastIndex;
 }
 
+void SharedStrings::takeTemplate(const std::vector<Bytes>& parts, uint32_t unique) {
+    if (!records_.empty() || !buffer_.empty() || parts.empty() || parts.front().size() < 8) return;
+    for (const Bytes& part : parts) {
+        records_.append(records_.empty() ? op::SST : op::CONTINUE, part);
+        bytesBefore_ += static_cast<uint32_t>(part.size() + 4);
+    }
+    first_ = false;
+    templateCount = unique;
+    uniqueCount = unique;
+    totalCount = unique;
+    locateTemplateBuckets(parts, unique);
+}
+
+void SharedStrings::locateTemplateBuckets(const std::vector<Bytes>& parts, uint32_t unique) {
+    // A cursor over the parts: which part, where in it, and the stream bytes before it.
+    size_t part = 0, at = 8;
+    uint32_t before = 0;
+    auto settle = [&] {
+        while (part < parts.size() && at >= parts[part].size()) {
+            before += static_cast<uint32_t>(parts[part].size() + 4);
+            ++part;
+            at = 0;
+        }
+        return part < parts.size();
+    };
+    auto take = [&](size_t n) {  // steps over n bytes that may run into later parts
+        while (n > 0 && settle()) {
+            const size_t step = std::min(n, parts[part].size() - at);
+            at += step;
+            n -= step;
+        }
+        return n == 0;
+    };
+    auto u8 = [&](uint32_t& v) {
+        if (!settle()) return false;
+        v = parts[part][at++];
+        return true;
+    };
+    auto u16 = [&](uint32_t& v) {
+        uint32_t lo = 0, hi = 0;
+        if (!u8(lo) || !u8(hi)) return false;
+        v = lo | hi << 8;
+        return true;
+    };
+    auto u32 = [&](uint32_t& v) {
+        uint32_t lo = 0, hi = 0;
+        if (!u16(lo) || !u16(hi)) return false;
+        v = lo | hi << 16;
+        return true;
+    };
+    std::vector<Position> found;
+    bool ok = true;
+    for (uint32_t i = 0; i < unique && ok; ++i) {
+        if (!settle()) {
+            ok = false;
+            break;
+        }
+        if (i % bucketSize == 0) found.push_back({before, static_cast<uint16_t>(at)});
+        uint32_t chars = 0, flags = 0, runs = 0, ext = 0;
+        ok = u16(chars) && u8(flags) && (!(flags & 8) || u16(runs)) && (!(flags & 4) || u32(ext));
+        // The characters; a part boundary inside them brings a new option byte.
+        while (ok && chars > 0) {
+            if (!settle()) {
+                ok = false;
+                break;
+            }
+            const size_t width = (flags & 1) ? 2 : 1;
+            const size_t fit = (parts[part].size() - at) / width;
+            const size_t n = std::min<size_t>(chars, fit);
+            at += n * width;
+            chars -= static_cast<uint32_t>(n);
+            if (chars > 0) {
+                if (at < parts[part].size()) at = parts[part].size();  // a split unit: malformed, step on
+                ok = settle() && u8(flags);
+            }
+        }
+        ok = ok && take(4 * static_cast<size_t>(runs)) && take(ext);
+    }
+    if (!ok) {
+        // Not located: the buckets point at the table's first string.
+        found.clear();
+        for (uint32_t i = 0; i < unique; i += bucketSize) found.push_back({0, 8});
+    }
+    positions_ = std::move(found);
+}
+
 void SharedStrings::finish() {
     flush();
     if (!records_.empty() && records_[0].data.size() >= 8) {

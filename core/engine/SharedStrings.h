@@ -20,6 +20,10 @@ public:
 
     // Finds or adds text (code page 932, cut to 32767 bytes); returns its index.
     uint32_t add(std::string_view text);
+    // Starts the table with a template's SST data and CONTINUE parts, unchanged,
+    // holding unique strings: later texts are numbered after them, so the
+    // template's LABELSST indexes stay valid. Only on an empty table.
+    void takeTemplate(const std::vector<Bytes>& parts, uint32_t unique);
     // Completes the last record and writes the counts into the SST record.
     void finish();
     // EXTSST data for an SST whose count field sits 4 bytes before sstBase.
@@ -52,6 +56,7 @@ public:
 
 private:
     void flush();
+    void locateTemplateBuckets(const std::vector<Bytes>& parts, uint32_t unique);
 
     struct Position {
         uint32_t bytesBefore;  // stream bytes of the records finished before

@@ -1,0 +1,43 @@
+// Books started from a template, and files opened for change.
+#include "xlsqrb2.h"
+
+#include "core/api/Guard.h"
+#include "core/engine/BookTable.h"
+#include "core/reader/Template.h"
+
+using namespace xls;
+
+extern "C" {
+
+int XM_CreateT(const char* newFileName, const char* templateFileName) {
+    if (!newFileName || !*newFileName || !templateFileName || !*templateFileName) return kCannotOpen;
+    return guarded(kCannotOpen, [&] {
+        const int r = createFromTemplate(newFileName, templateFileName);
+        return r == kNoMemory ? static_cast<int>(kCannotOpen) : r;
+    });
+}
+
+int XL_CreateT(const char* newFileName, const char* templateFileName) {
+    return XM_CreateT(newFileName, templateFileName);
+}
+
+int XM_Open(const char* fileName, const char* otherFileName) {
+    if (!fileName || !*fileName) return kCannotOpen;
+    return guarded(kCannotOpen, [&] {
+        const int r = openForChange(fileName, otherFileName ? otherFileName : "");
+        return r < 0 ? static_cast<int>(kCannotOpen) : r;
+    });
+}
+
+int XL_Open(const char* fileName, const char* otherFileName) {
+    if (BookTable::instance().find(0)) return kCannotOpen;
+    return XM_Open(fileName, otherFileName);
+}
+
+int XM_OpenClose(int handle, int write) {
+    return guarded(kBadHandle, [&] { return finishOpen(handle, write != 0); });
+}
+
+int XL_OpenClose(int handle) { return XM_OpenClose(handle, 1); }
+
+}  // extern "C"

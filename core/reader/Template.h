@@ -1,0 +1,32 @@
+#pragma once
+// Books that start from an existing workbook: the template loader, and
+// opening a file for change in place or into a second file.
+#include <string>
+
+namespace xls {
+
+constexpr int kTemplateUnreadable = -5001;
+
+struct Book;
+class BookFile;
+
+// Loads the records of an opened template into a book created for it
+// (globals, then every sheet). 0, or -1 for an encrypted template.
+int loadTemplate(Book& book, BookFile& tpl, bool keepMarkerText);
+
+// Copies templateFileName to newFileName, creates a book there and loads the
+// template. The handle, -1 (no slot, too many sheets, encrypted, cannot
+// write) or -5001 when the template cannot be read.
+int createFromTemplate(const std::string& newFileName, const std::string& templateFileName);
+
+// Opens fileName for change: into otherFileName when it is not empty (and
+// fileName as a read book beside it), else in place. The handle or -1.
+int openForChange(const std::string& fileName, const std::string& otherFileName);
+// Ends a book made by openForChange: write != 0 writes it, else discards it.
+// 0 or -2.
+int finishOpen(int handle, bool write);
+
+// While an in-place open is prepared and until it ends, marker cells keep their text.
+bool inPlaceOpenActive();
+
+}  // namespace xls
