@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reader: as the workbook stream of a well-formed
 // compound file (first input byte even) or as the whole file (odd), then asks
-// every read query of every sheet. Nothing may crash, hang or read outside a buffer.
+// every read query of every sheet and loads the file as a template. Nothing
+// may crash, hang or read outside a buffer.
 #include <unistd.h>
 
 #include <cstdint>
@@ -82,6 +83,11 @@ void runReadHarness(const uint8_t* data, size_t size) {
             askEverything(book);
             XM_ReadClose(book);
         }
+        // The same bytes as a template: loaded into a new book, then dropped.
+        const std::string copy = path + ".new.xls";
+        int made = XM_CreateT(copy.c_str(), path.c_str());
+        if (made >= 0) XM_Cancel(made);
+        std::remove(copy.c_str());
     }
     std::remove(path.c_str());
 }
