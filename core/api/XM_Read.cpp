@@ -6,6 +6,7 @@
 
 #include "xlsqrb2.h"
 
+#include "core/api/CurrentBook.h"
 #include "core/api/Guard.h"
 #include "core/reader/CellIterator.h"
 #include "core/reader/GlobalsQueries.h"
@@ -42,7 +43,11 @@ int XM_ReadOpen(const char* fileName) {
     });
 }
 
-int XL_ReadOpen(const char* fileName) { return XM_ReadOpen(fileName); }
+int XL_ReadOpen(const char* fileName) {
+    const int handle = XM_ReadOpen(fileName);
+    if (handle >= 0) setCurrentBook();
+    return handle;
+}
 
 int XM_Read(int book, int sheet, int col, int row, int* kind, double* value, char* text, int textSize) {
     return guarded(kCellNotFound, [&] {

@@ -1,6 +1,7 @@
 // Books started from a template, and files opened for change.
 #include "xlsqrb2.h"
 
+#include "core/api/CurrentBook.h"
 #include "core/api/Guard.h"
 #include "core/engine/BookTable.h"
 #include "core/reader/Template.h"
@@ -18,7 +19,9 @@ int XM_CreateT(const char* newFileName, const char* templateFileName) {
 }
 
 int XL_CreateT(const char* newFileName, const char* templateFileName) {
-    return XM_CreateT(newFileName, templateFileName);
+    const int handle = XM_CreateT(newFileName, templateFileName);
+    if (handle == 0) setCurrentBook();
+    return handle;
 }
 
 int XM_Open(const char* fileName, const char* otherFileName) {
@@ -31,7 +34,9 @@ int XM_Open(const char* fileName, const char* otherFileName) {
 
 int XL_Open(const char* fileName, const char* otherFileName) {
     if (BookTable::instance().find(0)) return kCannotOpen;
-    return XM_Open(fileName, otherFileName);
+    const int handle = XM_Open(fileName, otherFileName);
+    if (handle >= 0) setCurrentBook();
+    return handle;
 }
 
 int XM_OpenClose(int handle, int write) {

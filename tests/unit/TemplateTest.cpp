@@ -400,3 +400,28 @@ TEST(Template, StringIndexBucketsPointAtTheirStrings) {
         }
     }
 }
+
+namespace {
+
+// The current-book forms make their book the one the XL_ functions act on.
+TEST(TemplateCurrentBook, XlFormsSelectTheNewBook) {
+    testing_support::TempDir tmp;
+    std::string source = tmp.path("source.xls"), made = tmp.path("made.xls");
+    int h = XM_Create97(source.c_str(), 1);
+    ASSERT_EQ(XM_WriteInt(h, 0, 0, 0, 7), 0);
+    ASSERT_EQ(XM_Close(h), 0);
+
+    ASSERT_EQ(XL_CreateT(made.c_str(), source.c_str()), 0);
+    EXPECT_EQ(XL_WriteInt(1, 0, 8), 0);
+    EXPECT_EQ(XL_Close(), 0);
+
+    ASSERT_EQ(XL_ReadOpen(made.c_str()), 0);
+    int kind = -1;
+    double value = 0;
+    char text[16];
+    EXPECT_EQ(XM_Read(0, 0, 1, 0, &kind, &value, text, sizeof text), 0);
+    EXPECT_EQ(value, 8.0);
+    EXPECT_EQ(XL_ReadClose(), 0);
+}
+
+}  // namespace
