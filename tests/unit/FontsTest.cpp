@@ -34,24 +34,7 @@ struct HeadCase {
     const char* head;  // hex
 };
 
-class FontBookTest : public ::testing::Test {
-protected:
-    int create(int version) {
-        int h = BookTable::instance().create(dir_.path("b" + std::to_string(made_++) + ".xls"), 1, version);
-        EXPECT_GE(h, 0);
-        if (h >= 0) handles_.push_back(h);
-        return h;
-    }
-    Book& book(int h) { return *BookTable::instance().find(h); }
-    void TearDown() override {
-        for (int h : handles_) BookTable::instance().cancel(h);
-    }
-
-private:
-    TempDir dir_;
-    std::vector<int> handles_;
-    int made_ = 0;
-};
+class FontBookTest : public testing_support::BooksTest {};
 
 // Puts the process-wide default fonts back however the test ends.
 class DefaultFontsRestorer {

@@ -23,24 +23,7 @@ using testing_support::TempDir;
 namespace {
 
 
-class FormatBookTest : public ::testing::Test {
-protected:
-    int create(int version) {
-        int h = BookTable::instance().create(dir_.path("f" + std::to_string(made_++) + ".xls"), 1, version);
-        EXPECT_GE(h, 0);
-        if (h >= 0) handles_.push_back(h);
-        return h;
-    }
-    Book& book(int h) { return *BookTable::instance().find(h); }
-    void TearDown() override {
-        for (int h : handles_) BookTable::instance().cancel(h);
-    }
-
-private:
-    TempDir dir_;
-    std::vector<int> handles_;
-    int made_ = 0;
-};
+class FormatBookTest : public testing_support::BooksTest {};
 
 // The stored text of a FORMAT body of a book whose texts are all single-byte.
 std::string storedText(const Bytes& body, bool biff8) {

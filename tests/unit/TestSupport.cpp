@@ -40,6 +40,17 @@ void TempBook::close() {
     handle_ = -1;
 }
 
+int BooksTest::create(int version) {
+    int h = xls::BookTable::instance().create(dir_.path("b" + std::to_string(made_++) + ".xls"), 1, version);
+    EXPECT_GE(h, 0);
+    if (h >= 0) handles_.push_back(h);
+    return h;
+}
+xls::Book& BooksTest::book(int h) { return *xls::BookTable::instance().find(h); }
+void BooksTest::TearDown() {
+    for (int h : handles_) xls::BookTable::instance().cancel(h);
+}
+
 namespace {
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

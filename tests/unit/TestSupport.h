@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/engine/Book.h"
 
 namespace testing_support {
@@ -39,6 +41,20 @@ public:
 private:
     TempDir dir_;
     int handle_ = -1;
+};
+
+// Tests that create books as they go: each one is cancelled when the test ends.
+class BooksTest : public ::testing::Test {
+protected:
+    // A new book of the version (95 or 97) with one sheet; its handle.
+    int create(int version);
+    xls::Book& book(int h);
+    void TearDown() override;
+
+private:
+    TempDir dir_;
+    std::vector<int> handles_;
+    int made_ = 0;
 };
 
 struct RunResult {
