@@ -192,6 +192,8 @@ XLSQRB2_API int XL_Close(void);
 XLSQRB2_API int XL_Cancel(void);
 /* Releases the current book that was opened for reading. */
 XLSQRB2_API int XL_ReadClose(void);
+/* One cell's value on the current sheet of the current (read) book, as XM_Read. */
+XLSQRB2_API int XL_Read(int col, int row, int* kind, double* value, char* text, int textSize);
 /* Selects the current sheet; -4 outside the book's sheets. */
 XLSQRB2_API int XL_SelSheetNo(int sheet);
 /* Renames the current sheet. */
@@ -317,6 +319,11 @@ XLSQRB2_API int XL_KRitPNo(int code);
 
 /* Creates a book (version 95, 97, 2000 or 2002) and selects it; its id goes to *bookId. */
 XLSQRB2_API int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId);
+/* Opens a workbook for reading (XM_ReadOpen) and selects it; its id goes to *bookId. */
+XLSQRB2_API int XlsReadBook(const char* fileName, int* bookId);
+/* Opens a book for change (XM_Open): the template's contents written to destination when
+ * closed; without a template destination is changed in place. Selects it; its id goes to *bookId. */
+XLSQRB2_API int XlsOpenBook(const char* destination, const char* templateName, int* bookId);
 /* Selects an open book id; error 3 for any other value. */
 XLSQRB2_API int XlsSelectBook(int bookId);
 /* Closes the selected book (written when save is not 0) and ends its id; none is selected after. */
@@ -411,6 +418,28 @@ XLSQRB2_API int XlsGetValue(char* buffer, int size, const char* position);
 XLSQRB2_API int XlsGetLong(int* value, const char* position);
 /* The value of the position's first cell as a number. */
 XLSQRB2_API int XlsGetDouble(double* value, const char* position);
+/* The cell iterator on the current sheet of the selected read book (XM_GetReadBin): the next
+ * position, 0 at the end, -1 on a read error or without a selected book. */
+XLSQRB2_API int XlsGetReadBin(int* col, int* row, int* xfIndex, char* text, int textSize, int* valueKind,
+                              double* number, int* integer, int position);
+/* Extent of the current sheet (last column + 1, last row + 1); both 0 for a sheet without one. */
+XLSQRB2_API int XlsGetMaxData(int* colCount, int* rowCount);
+/* Width of a column of the current sheet in 1/256 of a character; 0 on failure. */
+XLSQRB2_API int XlsGetColWidth(int col);
+/* Height of a row of the current sheet in points; 0.0 on failure. */
+XLSQRB2_API double XlsGetRowHeight(int row);
+/* Name of a sheet of the selected book; error 4 past the last sheet. */
+XLSQRB2_API int XlsGetSheetName(int sheet, char* buffer, int size);
+/* Decodes an XF of the selected book into a 25-short look (XM_GetAttr). */
+XLSQRB2_API int XlsGetAttr(int xfIndex, short* attr);
+/* A font of the selected book (XM_GetFont); the name is not zero-terminated. */
+XLSQRB2_API int XlsGetFont(int fontIndex, char* name, int size, double* points, int* color, int* style, int* underline);
+/* The text of a number format of the selected book (XM_GetFormat); not zero-terminated. */
+XLSQRB2_API int XlsGetFormat(int formatIndex, char* buffer, int size);
+/* The numbers of XF, FORMAT and FONT records of the selected book. */
+XLSQRB2_API int XlsGetAttrCnt(int* xfCount, int* formatCount, int* fontCount);
+/* Page set-up of a sheet of the selected book (XM_GetPageMode). */
+XLSQRB2_API int XlsGetPageMode(int sheet, int* paperSize, int* scale, int* options, int* margins);
 /* Stores the error number; returns 1. */
 XLSQRB2_API int XlsGetErrorNo(int* number);
 /* Sets the error number; returns 1. */
@@ -437,6 +466,62 @@ XLSQRB2_API int XL_Open(const char* fileName, const char* otherFileName);
 XLSQRB2_API int XM_OpenClose(int book, int write);
 /* XM_OpenClose with write = 1. */
 XLSQRB2_API int XL_OpenClose(int book);
+
+/* ---- Markers ----
+ * A template's cells whose text begins with "**" are markers, named by their whole text.
+ * The functions below act at every marker of the name on the sheet (the last one first),
+ * moved by column and row offsets; -37 when no cell of the book carries the name, -2/-3 for
+ * a bad handle or an empty slot, else the first failure of the write (earlier markers keep
+ * their values). */
+
+/* XM_WriteStr at the markers (XF 15). */
+XLSQRB2_API int XM_WriteStrh(int book, int sheet, const char* name, int colOffset, int rowOffset, const char* text);
+/* XM_WriteInt at the markers (XF 15). */
+XLSQRB2_API int XM_WriteInth(int book, int sheet, const char* name, int colOffset, int rowOffset, int value);
+/* XM_WriteDouble at the markers (XF 15). */
+XLSQRB2_API int XM_WriteDoubleh(int book, int sheet, const char* name, int colOffset, int rowOffset, double value);
+/* XM_WriteFunc2 at the markers with the marker cell's XF. */
+XLSQRB2_API int XM_WriteFunch(int book, int sheet, const char* name, int colOffset, int rowOffset, const char* text);
+/* XM_SetAttr at the markers. */
+XLSQRB2_API int XM_SetAttrh(int book, int sheet, const char* name, int colOffset, int rowOffset, int xf);
+/* XM_SetAttr2 at the markers. */
+XLSQRB2_API int XM_SetAttr2h(int book, int sheet, const char* name, int colOffset, int rowOffset, const short* attr);
+/* XM_SetAttrExt over the range (marker + offsets 1) .. (marker + offsets 2). */
+XLSQRB2_API int XM_SetAttrExth(int book, int sheet, const char* name, int colOffset1, int rowOffset1, int colOffset2,
+                               int rowOffset2, int xf);
+/* XM_SetAttrExt2 over the range (marker + offsets 1) .. (marker + offsets 2). */
+XLSQRB2_API int XM_SetAttrExt2h(int book, int sheet, const char* name, int colOffset1, int rowOffset1, int colOffset2,
+                                int rowOffset2, const short* attr);
+/* XL_MovePos to the markers on the current sheet: the cursor ends at the first marker of the name. */
+XLSQRB2_API int XL_MovePosh(const char* name, int colOffset, int rowOffset);
+/* XL_WriteStr2 at the markers with the marker cell's XF. */
+XLSQRB2_API int XL_WriteStrh(const char* name, int colOffset, int rowOffset, const char* text);
+/* XL_WriteInt2 at the markers with the marker cell's XF. */
+XLSQRB2_API int XL_WriteInth(const char* name, int colOffset, int rowOffset, int value);
+/* XL_WriteDouble2 at the markers with the marker cell's XF. */
+XLSQRB2_API int XL_WriteDoubleh(const char* name, int colOffset, int rowOffset, double value);
+/* XL_WriteFunc2 at the markers with the marker cell's XF. */
+XLSQRB2_API int XL_WriteFunch(const char* name, int colOffset, int rowOffset, const char* text);
+/* XL_WriteStr2 at the markers with the given XF. */
+XLSQRB2_API int XL_WriteStr2h(const char* name, int colOffset, int rowOffset, const char* text, int xf);
+/* XL_WriteInt2 at the markers with the given XF. */
+XLSQRB2_API int XL_WriteInt2h(const char* name, int colOffset, int rowOffset, int value, int xf);
+/* XL_WriteDouble2 at the markers with the given XF. */
+XLSQRB2_API int XL_WriteDouble2h(const char* name, int colOffset, int rowOffset, double value, int xf);
+/* XL_WriteFunc2 at the markers with the given XF. */
+XLSQRB2_API int XL_WriteFunc2h(const char* name, int colOffset, int rowOffset, const char* text, int xf);
+/* XL_WriteFunc3 at the markers. */
+XLSQRB2_API int XL_WriteFunc3h(const char* name, int colOffset, int rowOffset, const char* text, int xf,
+                               const FormulaResult* result);
+/* XL_SetAttr at the markers with the marker cell's XF (the last argument is not used). */
+XLSQRB2_API int XL_SetAttrh(const char* name, int colOffset, int rowOffset, int unused);
+/* XL_SetAttr2 at the markers. */
+XLSQRB2_API int XL_SetAttr2h(const char* name, int colOffset, int rowOffset, const short* attr);
+/* XL_SetAttrExt over the range (marker + offsets 1) .. (marker + offsets 2). */
+XLSQRB2_API int XL_SetAttrExth(const char* name, int colOffset1, int rowOffset1, int colOffset2, int rowOffset2, int xf);
+/* XL_SetAttrExt2 over the range (marker + offsets 1) .. (marker + offsets 2). */
+XLSQRB2_API int XL_SetAttrExt2h(const char* name, int colOffset1, int rowOffset1, int colOffset2, int rowOffset2,
+                                const short* attr);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 #include "core/api/BookQueries.h"
 
+#include "core/engine/Book.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
 
@@ -7,11 +8,19 @@ namespace xls {
 
 namespace {
 
-// Until templates can be opened, no book carries markers.
-std::vector<MarkerCell> noMarkers(const Book&, std::string_view) { return {}; }
+// The book's markers of that name: from the last registered back to the
+// first, each entry leading to the earlier one of the same name.
+std::vector<MarkerCell> bookMarkers(const Book& book, std::string_view name) {
+    std::vector<MarkerCell> found;
+    for (int i = book.markers.find(name); i >= 0; i = book.markers.previous(i)) {
+        const Marker& m = book.markers[i];
+        found.push_back({m.sheet, m.col, m.row, m.xf});
+    }
+    return found;
+}
 
 CellReader reader = readCell;
-MarkerLookup lookup = noMarkers;
+MarkerLookup lookup = bookMarkers;
 
 }  // namespace
 
@@ -25,7 +34,7 @@ CellReader setCellReader(CellReader next) {
 
 MarkerLookup setMarkerLookup(MarkerLookup next) {
     MarkerLookup previous = lookup;
-    lookup = next ? next : noMarkers;
+    lookup = next ? next : bookMarkers;
     return previous;
 }
 

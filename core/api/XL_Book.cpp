@@ -71,4 +71,8 @@ int XL_SetDelSheet(int first, int count) {
     return onCurrentSheet([&](int) { return XM_SetDelSheet(0, first, count); });
 }
 
+int XL_Read(int col, int row, int* kind, double* value, char* text, int textSize) {
+    return onCurrentSheet([&](int sheet) { return XM_Read(0, sheet, col, row, kind, value, text, textSize); });
+}
+
 }  // extern "C"

@@ -19,8 +19,9 @@ int closeEngineBook(const AttrState& s, int save) {
     switch (s.mode) {
     case BookMode::Read:
         return XM_ReadClose(s.handle);
+    case BookMode::Template:
+        return XM_OpenClose(s.handle, save);
     case BookMode::Created:
-    case BookMode::Template:  // XM_OpenClose takes this case once templates can be opened
         break;
     }
     return save ? XM_Close(s.handle) : XM_Cancel(s.handle);
@@ -38,10 +39,13 @@ int closeSelected(int save) {
 }
 
 // Lets go of an engine book that got no id: a new file goes again, a file
-// opened for reading stays as it was.
+// opened for reading or for change stays as it was.
 void letGo(int handle, BookMode mode) {
-    if (mode == BookMode::Created) BookTable::instance().cancel(handle);
-    else BookTable::instance().release(handle);
+    switch (mode) {
+    case BookMode::Created: BookTable::instance().cancel(handle); break;
+    case BookMode::Read: BookTable::instance().release(handle); break;
+    case BookMode::Template: XM_OpenClose(handle, 0); break;
+    }
 }
 
 // Gives an engine book just made or opened an id, selected at once: 0, or -1
@@ -89,6 +93,28 @@ int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId
         const int handle = BookTable::instance().create(fileName, sheetCount, version);
         if (handle < 0) return handle;
         return addBookId(handle, BookMode::Created, *bookId);
+    });
+}
+
+int XlsReadBook(const char* fileName, int* bookId) {
+    return guardedXls([&] {
+        if (!bookId) return static_cast<int>(kBadParameter);
+        *bookId = 0;
+        const int handle = XM_ReadOpen(fileName);
+        if (handle < 0) return handle;
+        return addBookId(handle, BookMode::Read, *bookId);
+    });
+}
+
+int XlsOpenBook(const char* destination, const char* templateName, int* bookId) {
+    return guardedXls([&] {
+        if (!bookId) return static_cast<int>(kBadParameter);
+        *bookId = 0;
+        // Without a template the destination itself is opened and rewritten in place.
+        const bool inPlace = !templateName || !*templateName;
+        const int handle = inPlace ? XM_Open(destination, nullptr) : XM_Open(templateName, destination);
+        if (handle < 0) return handle;
+        return addBookId(handle, BookMode::Template, *bookId);
     });
 }
 

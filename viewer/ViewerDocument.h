@@ -1,0 +1,96 @@
+#pragma once
+// One workbook open for display, read only through the core's Xls functions.
+// Sheets, rows, looks and fonts are fetched on first use and kept in a
+// scratch file (CellCache); memory holds only per-sheet offset and size tables.
+// Several views may draw one document; only its owner opens and closes it.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace viewer {
+
+class CellCache;
+
+// The 25 fields of a cell's look, as the core decodes an XF.
+struct CellAttr {
+    short font, format, horzAlign, wrapText, vertAlign, orientation;
+    short topStyle, bottomStyle, leftStyle, rightStyle;
+    short topColor, bottomColor, leftColor, rightColor;
+    short pattern, patternColor, backColor, shrinkToFit, mergeCells;
+    short diagonal, diagStyle, diagColor, indent, rotation, protection;
+};
+static_assert(sizeof(CellAttr) == 50);
+
+// One cell as drawing sees it. Texts are code page 932 bytes.
+struct CellText {
+    std::string text;
+    int attr = 0;           // XF index; 0 for an empty column
+    bool isNumber = false;  // numbers are right-aligned by default
+    bool nextHasText = false;
+};
+
+struct FontInfo {
+    std::string face;  // code page 932
+    double points = 11.0;
+    int colour = 0;
+    int style = 0;  // 1 bold, 2 italic, 4 struck out
+    int underline = 0;
+};
+
+class ViewerDocument {
+public:
+    ViewerDocument();
+    ~ViewerDocument();
+    ViewerDocument(const ViewerDocument&) = delete;
+    ViewerDocument& operator=(const ViewerDocument&) = delete;
+
+    // Opens a workbook (closing the one open); false when the core cannot read it.
+    bool openBook(const std::string& path);
+    // The core's result of closing, 0 when nothing was open.
+    int closeBook();
+    bool isOpen() const { return open_; }
+    const std::string& fileName() const { return fileName_; }
+
+    // The sheet every per-sheet operation addresses; callers set it, then call selectSheet.
+    int currentSheet = 0;
+    // Points the core at this book and sheet; fetches the sheet's name and extent on first use.
+    void selectSheet();
+
+    int sheetCount() const;
+    // The name of a sheet ("Sheet1" when nothing is open); false when it does not exist.
+    bool getSheetName(int sheet, std::string& name);
+    // The current sheet's column and row counts (256 x 256 when nothing is open).
+    void getExtents(int& cols, int& rows);
+    // Width in 1/256 of a character (2208 beyond the sheet or when nothing is open).
+    int getColUnits(int col);
+    // Height in points (13.5 beyond the sheet or when nothing is open).
+    double getRowPoints(int row);
+    // The cell's text, look and flags; rows are decoded into the cache up to row.
+    CellText getCellText(int col, int row);
+    // The look of XF n (-1: 15); unchanged when n is out of range.
+    void getAttr(int n, CellAttr& attr);
+    // Font f (-1: the font of XF 15); "ＭＳ ゴシック" 11 points when there is none.
+    FontInfo getFontInfo(int f);
+    // 1 BIFF8, 0 BIFF5, -1 nothing open.
+    int getFileVersion();
+    // Copies the file as opened to target, overwriting it.
+    bool saveCopy(const std::string& target) const;
+
+private:
+    struct SheetInfo;
+    SheetInfo* currentInfo();
+    void decodeRowsUpTo(int row);
+
+    bool open_ = false;
+    int bookId_ = 0;
+    std::string fileName_;
+    std::unique_ptr<CellCache> cache_;
+    std::vector<SheetInfo> sheets_;
+    int attrCount_ = 0, formatCount_ = 0, fontCount_ = 0;
+    long long attrAreaOffset_ = 0, fontAreaOffset_ = 0;
+    int fileVersion_ = -1;
+    std::vector<char> text_;  // core texts land here
+};
+
+}  // namespace viewer
