@@ -7,10 +7,11 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
   libgsf-1-dev libglib2.0-dev nlohmann-json3-dev
+  libcairo2-dev libpango1.0-dev libfontconfig-dev
   clang libclang-rt-14-dev
   python3 python3-xlrd python3-olefile python3-xlwt
   gnumeric libreoffice-calc-nogui
-  locales fonts-ipafont
+  locales fonts-ipafont poppler-utils
 )
 
 missing=()

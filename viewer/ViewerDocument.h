@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/ViewerApi.h"
+
 namespace viewer {
 
 class CellCache;
@@ -38,7 +40,7 @@ struct FontInfo {
     int underline = 0;
 };
 
-class ViewerDocument {
+class NPVISTREL_API ViewerDocument {
 public:
     ViewerDocument();
     ~ViewerDocument();
