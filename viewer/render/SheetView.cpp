@@ -1,0 +1,495 @@
+#include "viewer/render/SheetView.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/CodePage.h"
+#include "viewer/render/BorderLine.h"
+#include "viewer/render/ColumnLetters.h"
+#include "viewer/render/FillPatterns.h"
+#include "viewer/render/LineStyles.h"
+#include "viewer/render/Palette.h"
+#include "viewer/render/PatternTiles.h"
+
+namespace viewer {
+
+namespace {
+
+// The view's controls start with the proportional face; a zoom change
+// switches the headers to the fixed one.
+constexpr std::string_view kProportionalGothic = "ＭＳ Ｐゴシック";
+constexpr std::string_view kGothic = "ＭＳ ゴシック";
+constexpr std::string_view kMincho = "ＭＳ 明朝";
+constexpr std::string_view kMinchoPrefix = "明朝";
+// Measured in the default font to size the header bands.
+constexpr std::string_view kReferenceText = "■";
+
+// Horizontal and vertical alignment values of a cell look.
+constexpr int kAlignGeneral = 0;
+constexpr int kAlignCentre = 2;
+constexpr int kAlignRight = 3;
+constexpr int kAlignMiddle = 1;
+constexpr int kAlignBottom = 2;
+
+}  // namespace
+
+SheetView::SheetView(ViewerDocument& document)
+    : ownSource_(std::make_unique<DocumentSheetSource>(document)), source_(*ownSource_) {
+    headerFace_ = kProportionalGothic;
+    reset();
+    layout(0);
+}
+
+SheetView::SheetView(SheetSource& source) : source_(source) {
+    headerFace_ = kProportionalGothic;
+    reset();
+    layout(0);
+}
+
+SheetView::~SheetView() = default;
+
+void SheetView::reset() {
+    firstColumn_ = firstRow_ = 0;
+    digits_ = 3;
+    source_.getExtents(columnCount_, rowCount_);
+    palette_ = &Palette::forFileVersion(source_.getFileVersion());
+    defaultSize_ = source_.getFontInfo(-1).points;
+    measured_ = false;
+}
+
+void SheetView::bookOpened() {
+    clearCaches();
+    reset();
+}
+
+void SheetView::sheetChanged() { reset(); }
+
+void SheetView::clearCaches() { caches_.clear(); }
+
+void SheetView::setResolution(int dpi) {
+    if (dpi == resolution_) return;
+    resolution_ = dpi;
+    measured_ = false;
+}
+
+void SheetView::setFirstCell(int column, int row) {
+    firstColumn_ = std::clamp(column, 0, std::max(columnCount_ - 1, 0));
+    firstRow_ = std::clamp(row, 0, std::max(rowCount_ - 1, 0));
+}
+
+void SheetView::setViewRect(const Rect& area) {
+    viewRect_ = area;
+    updateRect_ = area;
+}
+
+int SheetView::headerHeight() const { return zoom_ * (referenceHeight_ + 4) / 100; }
+
+int SheetView::rowBandWidth() const { return referenceWidth_ * digits_ * zoom_ / 200; }
+
+int SheetView::columnPixels(int column) {
+    double units = source_.getColUnits(column);
+    return int(units * defaultSize_ * resolution_ * zoom_ / 100 / 144 / 256);
+}
+
+int SheetView::rowPixels(int row) {
+    double points = source_.getRowPoints(row);
+    return int(points * 13 / 10 * resolution_ / 96 * zoom_ / 100);
+}
+
+void SheetView::prepare(DrawingSurface& surface) {
+    if (!measured_) {
+        measureReference(surface);
+        layout(0);
+    }
+    prepareViewObjects(surface);
+}
+
+void SheetView::measureReference(DrawingSurface& surface) {
+    // The default font at zoom 100, whatever the view's zoom.
+    selectCellFont(surface, -1, 100);
+    TextSize size = surface.measureText(kReferenceText);
+    referenceWidth_ = size.cx;
+    referenceHeight_ = size.cy;
+    measured_ = true;
+}
+
+FontRequest SheetView::headerFontRequest() const {
+    FontRequest request;
+    request.face = headerFace_;
+    request.cellHeight = resolution_ * 11 / 72 * zoom_ / 100;
+    return request;
+}
+
+void SheetView::prepareViewObjects(DrawingSurface& surface) {
+    FontRequest request = headerFontRequest();
+    if (!headerFont_ || request != headerRequest_) {
+        headerFont_ = surface.createFont(request);
+        headerRequest_ = request;
+    }
+    if (!whitePen_) whitePen_ = surface.createPen(1, kWhite);
+    if (!lightGreyPen_) lightGreyPen_ = surface.createPen(1, kLightGrey);
+    if (!darkGreyPen_) darkGreyPen_ = surface.createPen(1, kDarkGrey);
+}
+
+void SheetView::layout(int zoom) {
+    if (zoom > 0) {
+        headerFace_ = kGothic;
+        zoom_ = zoom;
+        if (hooks_.zoomChanged) hooks_.zoomChanged(zoom_);
+    }
+    cellsLeft_ = viewRect_.left + rowBandWidth() + 1;
+    cellsTop_ = viewRect_.top + headerHeight() + 1;
+    cellsRight_ = viewRect_.right - hooks_.scrollBarThickness - 2;
+    cellsBottom_ = viewRect_.bottom - hooks_.scrollBarThickness - 2;
+    cellsWidth_ = cellsRight_ - cellsLeft_;
+    cellsHeight_ = cellsBottom_ - cellsTop_;
+    if (hooks_.hasWindow) {
+        updateRect_ = viewRect_;
+        if (hooks_.laidOut) hooks_.laidOut();
+    }
+}
+
+bool SheetView::fitDigits() {
+    int digits = 3;
+    int y = cellsTop_;
+    for (int row = firstRow_; row < rowCount_; ++row) {
+        digits = std::max(digits, int(std::to_string(row + 1).size()) + 2);
+        y += rowPixels(row);
+        if (y >= viewRect_.bottom) break;
+    }
+    if (digits == digits_) return false;
+    digits_ = digits;
+    layout(0);
+    return true;
+}
+
+bool SheetView::paintWhole(DrawingSurface& surface) {
+    prepare(surface);
+    fitDigits();
+    updateRect_ = viewRect_;
+    return paint(surface);
+}
+
+bool SheetView::paint(DrawingSurface& surface) {
+    prepare(surface);
+    // The header bands hang from the view's top left corner.
+    const int left = viewRect_.left, top = viewRect_.top;
+    const int right = viewRect_.right, bottom = viewRect_.bottom;
+    const int bandBottom = top + headerHeight();
+    const int bandRight = left + rowBandWidth();
+
+    surface.setTransparentText();
+    if (headerFont_) surface.selectFont(*headerFont_);
+    surface.setTextColour(kBlack);
+
+    // Column letters.
+    surface.fillRect({left + 1, top + 1, right, bandBottom + 1}, kLightGrey);
+    surface.selectPen(*whitePen_);
+    surface.line(left + 1, bandBottom + 1, left + 1, top + 1);
+    surface.line(left + 1, top + 1, right, top + 1);
+    int x = cellsLeft_;
+    for (int col = firstColumn_; col < columnCount_; ++col) {
+        int w = columnPixels(col);
+        surface.line(x, top + 1, x, bandBottom + 1);
+        Rect label{x, top + 1, x + w, bandBottom + 1};
+        // A column wider than the cells area centres its letters in what shows of it.
+        if (w > cellsWidth_) label.right = cellsRight_;
+        if (label.right > label.left) surface.drawCentredText(label, columnLetters(col));
+        x += w;
+        if (x >= right) break;
+    }
+    const int lastX = x;
+
+    surface.selectPen(*darkGreyPen_);
+    surface.line(left + 1, bandBottom, right, bandBottom);
+    surface.line(cellsLeft_ - 1, top + 1, cellsLeft_ - 1, bandBottom);
+    x = cellsLeft_;
+    for (int col = firstColumn_; col < columnCount_; ++col) {
+        x += columnPixels(col);
+        if (x >= right) break;
+        surface.line(x - 1, top + 1, x - 1, bandBottom);
+    }
+
+    // Row numbers.
+    surface.fillRect({left + 1, bandBottom + 1, bandRight, bottom}, kLightGrey);
+    surface.selectPen(*whitePen_);
+    surface.line(left + 1, bandBottom + 1, left + 1, bottom);
+    int y = cellsTop_;
+    int newDigits = 3;
+    for (int row = firstRow_; row < rowCount_; ++row) {
+        int h = rowPixels(row);
+        surface.line(left + 1, y, bandRight, y);
+        std::string label = std::to_string(row + 1);
+        newDigits = std::max(newDigits, int(label.size()) + 2);
+        surface.drawCentredText({left + 1, y, bandRight, y + h}, label);
+        y += h;
+        if (y >= bottom) break;
+    }
+    const int lastY = y;
+
+    // A window widens the band at once and paints everything again; drawing
+    // without one goes on with the band it has (fitDigits sets it beforehand).
+    if (newDigits != digits_ && hooks_.hasWindow) {
+        digits_ = newDigits;
+        surface.selectDefaultPen();
+        layout(0);
+        return false;
+    }
+
+    surface.selectPen(*darkGreyPen_);
+    surface.line(bandRight, bandBottom + 1, bandRight, bottom);
+    y = cellsTop_;
+    for (int row = firstRow_; row < rowCount_; ++row) {
+        y += rowPixels(row);
+        if (y >= bottom) break;
+        surface.line(left + 1, y - 1, bandRight, y - 1);
+    }
+
+    surface.clip({std::max(cellsLeft_, updateRect_.left), std::max(cellsTop_, updateRect_.top), updateRect_.right,
+                  updateRect_.bottom});
+
+    surface.fillRect({cellsLeft_, cellsTop_, lastX, lastY}, kWhite);
+    if (lastX < right) surface.fillRect({lastX, cellsTop_, right, cellsBottom_ + 1}, kDarkGrey);
+    if (lastY < bottom) surface.fillRect({cellsLeft_, lastY, cellsRight_ + 1, bottom}, kDarkGrey);
+
+    if (gridMode_) {
+        surface.selectPen(*lightGreyPen_);
+        x = cellsLeft_;
+        for (int col = firstColumn_; col < columnCount_; ++col) {
+            x += columnPixels(col);
+            if (x >= right) break;
+            surface.line(x - 1, cellsTop_, x - 1, lastY);
+        }
+        y = cellsTop_;
+        for (int row = firstRow_; row < rowCount_; ++row) {
+            y += rowPixels(row);
+            if (y >= bottom) break;
+            surface.line(cellsLeft_, y - 1, lastX, y - 1);
+        }
+    }
+    surface.selectDefaultPen();
+
+    // Column 0 sits left of the view by the columns scrolled past.
+    int x0 = cellsLeft_;
+    for (int col = 0; col < firstColumn_; ++col) x0 -= columnPixels(col);
+
+    auto rowsToPaint = [&](int row, int rowTop) {
+        return row < rowCount_ && source_.isOpen() && rowTop < bottom && rowTop <= updateRect_.bottom;
+    };
+    bool interrupted = false;
+    y = cellsTop_;
+    for (int row = firstRow_; rowsToPaint(row, y); ++row) {
+        int h = rowPixels(row);
+        if (y + h >= updateRect_.top) {
+            if (surface.inputPending()) {
+                interrupted = true;
+                break;
+            }
+            paintRowFills(surface, x0, h, row, y);
+        }
+        y += h;
+    }
+
+    if (!interrupted) {
+        bool first = true;
+        y = cellsTop_;
+        for (int row = firstRow_; rowsToPaint(row, y); ++row) {
+            int h = rowPixels(row);
+            if (y + h >= updateRect_.top) {
+                if (surface.inputPending()) {
+                    updateRect_.top = y;
+                    interrupted = true;
+                    break;
+                }
+                // The row above renews its bottom borders and any text that
+                // reaches down into this one.
+                if (first && row > 0) {
+                    int above = rowPixels(row - 1);
+                    paintRowCells(surface, x0, above, row - 1, y - above);
+                }
+                first = false;
+                paintRowCells(surface, x0, h, row, y);
+            }
+            y += h;
+        }
+    }
+
+    surface.unclip();
+    if (interrupted && hooks_.hasWindow && hooks_.invalidate) hooks_.invalidate(updateRect_);
+    return !interrupted;
+}
+
+bool SheetView::meetsUpdateSpan(int left, int right) const {
+    return right >= updateRect_.left && left <= updateRect_.right;
+}
+
+void SheetView::paintRowFills(DrawingSurface& surface, int x0, int rowHeight, int row, int y) {
+    CellAttr attr{};
+    int attrNumber = 0;
+    int x = x0;
+    for (int col = 0; col < columnCount_ && x <= updateRect_.right; ++col) {
+        int w = columnPixels(col);
+        if (x + w >= updateRect_.left) {
+            int a = source_.getCellText(col, row).attr;
+            if (a != 0) {
+                if (a != attrNumber) {
+                    attr = CellAttr{};
+                    source_.getAttr(a, attr);
+                    attrNumber = a;
+                }
+                if (attr.pattern != 0) fillCell(surface, {x, y, x + w, y + rowHeight}, attr);
+            }
+        }
+        x += w;
+    }
+}
+
+void SheetView::fillCell(DrawingSurface& surface, const Rect& cell, const CellAttr& attr) {
+    if (attr.pattern == kSolidPattern) {
+        // A solid fill's colour comes in backColor; system colours draw nothing.
+        if (attr.backColor >= 0 && attr.backColor <= 63) surface.fillRect(cell, palette_->at(attr.backColor));
+        return;
+    }
+    std::optional<PatternRows> rows = fillPatternRows(attr.pattern);
+    if (!rows) return;
+    FillKey key{attr.pattern, attr.patternColor, attr.backColor, resolution_};
+    FillEntry* entry = caches_.fills.find(key);
+    if (!entry) {
+        PatternRequest request{*rows, palette_->colourOr(attr.patternColor, kBlack),
+                               palette_->colourOr(attr.backColor, kWhite)};
+        FillEntry made;
+        made.tileSize = fillTileSize(attr.pattern, resolution_);
+        if (made.tileSize == 8) {
+            made.brush = surface.createBrush(request);
+        } else {
+            made.tile = surface.createTile(request, made.tileSize);
+        }
+        entry = &caches_.fills.insert(key, std::move(made));
+    }
+    if (entry->brush) {
+        surface.fillRect(cell, *entry->brush);
+    } else if (entry->tile) {
+        for (const TileCopy& c : tileCopies(cell, entry->tileSize)) {
+            surface.copyTile(*entry->tile, c.sx, c.sy, c.width, c.height, c.dx, c.dy);
+        }
+    }
+}
+
+void SheetView::paintRowCells(DrawingSurface& surface, int x0, int rowHeight, int row, int y) {
+    const int mx = resolution_ * 2 / 96 * zoom_ / 100;
+    const int my = resolution_ / 96 * zoom_ / 100;
+    const int h = rowHeight;
+    // A cell without a look of its own draws with the one read last in the row.
+    CellAttr attr{};
+    int attrNumber = 0;
+    int lastTextColumn = -1;
+    int x = x0;
+    for (int col = 0; col < columnCount_; ++col) {
+        const int w = columnPixels(col);
+        const int left = x;
+        x += w;
+        CellText cell = source_.getCellText(col, row);
+        if (cell.attr != 0 && cell.attr != attrNumber) {
+            attr = CellAttr{};
+            source_.getAttr(cell.attr, attr);
+            attrNumber = cell.attr;
+        }
+        const bool cellMeets = meetsUpdateSpan(left, left + w);
+
+        std::string text;
+        TextSize size;
+        int xt = 0, yt = 0;
+        if (!cell.text.empty()) {
+            text = platform::cp932ToUtf8(cell.text);
+            selectCellFont(surface, attr.font, zoom_);
+            size = surface.measureText(text);
+            const int e = h < size.cy + my ? (h - size.cy) / 2 : my;
+            xt = left + mx;
+            if (attr.horzAlign == kAlignCentre) {
+                xt = left + (w - size.cx) / 2;
+            } else if (attr.horzAlign == kAlignRight || (attr.horzAlign == kAlignGeneral && cell.isNumber)) {
+                // Right-aligned text keeps two margins from the right edge.
+                xt = left + w - 2 * mx - size.cx;
+            }
+            const bool textMisses = !meetsUpdateSpan(xt, xt + size.cx) || xt > viewRect_.right;
+            if (textMisses && !cellMeets) continue;
+            yt = y;
+            if (attr.vertAlign == kAlignMiddle) {
+                yt = y + (h - size.cy) / 2;
+            } else if (attr.vertAlign == kAlignBottom) {
+                yt = y + h - size.cy - e;
+            }
+        }
+
+        if (cell.attr != 0 && cellMeets && h != 0 && w != 0) drawBorders(surface, attr, left, y, w, h);
+
+        if (!text.empty()) {
+            Rect clip{xt, yt, xt + size.cx + mx, yt + h + my};
+            // Text spreads over empty neighbours only.
+            if (col > 0 && lastTextColumn == col - 1) clip.left = left;
+            if (cell.nextHasText) clip.right = left + w;
+            lastTextColumn = col;
+            if (meetsUpdateSpan(clip.left, clip.right) && h != 0 && w != 0) surface.drawText(xt, yt, clip, text);
+        }
+    }
+}
+
+void SheetView::drawBorders(DrawingSurface& surface, const CellAttr& attr, int x, int y, int w, int h) {
+    drawBorder(surface, attr.topStyle, attr.topColor, x, y, x + w, y);
+    drawBorder(surface, attr.leftStyle, attr.leftColor, x, y, x, y + h);
+    drawBorder(surface, attr.rightStyle, attr.rightColor, x + w, y, x + w, y + h);
+    drawBorder(surface, attr.bottomStyle, attr.bottomColor, x, y + h, x + w, y + h);
+    if (attr.diagonal == 1 || attr.diagonal == 3) {
+        drawBorder(surface, attr.diagStyle, attr.diagColor, x, y, x + w, y + h);
+    }
+    if (attr.diagonal == 2 || attr.diagonal == 3) {
+        drawBorder(surface, attr.diagStyle, attr.diagColor, x, y + h, x + w, y);
+    }
+}
+
+void SheetView::drawBorder(DrawingSurface& surface, int style, int colourIndex, int x1, int y1, int x2, int y2) {
+    std::vector<LineSegment> segments = borderLineSegments(style, x1, y1, x2, y2, resolution_, zoom_);
+    if (segments.empty()) return;
+    const SurfacePen* pen =
+        cachedPen(surface, linePenWidth(style, resolution_, zoom_), palette_->colourOr(colourIndex, kBlack));
+    if (!pen) return;
+    surface.selectPen(*pen);
+    for (const LineSegment& s : segments) surface.line(s.x1, s.y1, s.x2, s.y2);
+    surface.selectDefaultPen();
+}
+
+const SurfacePen* SheetView::cachedPen(DrawingSurface& surface, int width, Rgb colour) {
+    PenKey key{width, colour};
+    std::shared_ptr<SurfacePen>* pen = caches_.pens.find(key);
+    if (!pen) pen = &caches_.pens.insert(key, surface.createPen(width, colour));
+    return pen->get();
+}
+
+bool SheetView::selectCellFont(DrawingSurface& surface, int font, int zoom) {
+    FontKey key{font, zoom, resolution_};
+    FontEntry* entry = caches_.fonts.find(key);
+    if (!entry) {
+        FontInfo info = source_.getFontInfo(font);
+        std::string face = platform::cp932ToUtf8(info.face);
+        if (!surface.findFont(face)) {
+            face = std::string(face.starts_with(kMinchoPrefix) ? kMincho : kGothic);
+            // Without even the stand-in the cell keeps the font and colour it has.
+            if (!surface.findFont(face)) return false;
+        }
+        FontRequest request;
+        request.face = face;
+        request.cellHeight = int(resolution_ * info.points / 72) * zoom / 100;
+        request.weight = (info.style & 1) ? 700 : 400;
+        request.italic = (info.style & 2) != 0;
+        request.strikeOut = (info.style & 4) != 0;
+        request.underline = info.underline != 0;
+        std::shared_ptr<SurfaceFont> made = surface.createFont(request);
+        if (!made) return false;
+        entry = &caches_.fonts.insert(key, {std::move(made), Palette::isColourIndex(info.colour) ? info.colour : -1});
+    }
+    surface.selectFont(*entry->font);
+    surface.setTextColour(entry->colourIndex < 0 ? kBlack : palette_->at(entry->colourIndex));
+    return true;
+}
+
+}  // namespace viewer
