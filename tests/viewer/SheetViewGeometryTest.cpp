@@ -239,6 +239,16 @@ TEST(SheetViewHeaders, HeaderFontFollowsZoomAndSwitchesFaceOnTheFirstZoomChange)
     EXPECT_EQ(labels[0].colour, viewer::kBlack);
 }
 
+TEST(SheetViewHeaders, SmallFontForTheWindowsSheetBox) {
+    FakeSheet sheet;
+    SheetView view(sheet);
+    EXPECT_EQ(view.smallFontRequest(), (viewer::FontRequest{"ＭＳ Ｐゴシック", 13}));
+    view.setResolution(600);
+    view.layout(200);  // the small font does not zoom
+    EXPECT_EQ(view.smallFontRequest(), (viewer::FontRequest{"ＭＳ Ｐゴシック", 83}));
+    EXPECT_EQ(view.headerFontRequest(), (viewer::FontRequest{"ＭＳ ゴシック", 182}));
+}
+
 struct DigitsCase {
     int firstRow, rows, viewBottom, digits;
 };

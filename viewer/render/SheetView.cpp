@@ -120,6 +120,13 @@ FontRequest SheetView::headerFontRequest() const {
     return request;
 }
 
+FontRequest SheetView::smallFontRequest() const {
+    FontRequest request;
+    request.face = kProportionalGothic;
+    request.cellHeight = resolution_ * 10 / 72;
+    return request;
+}
+
 void SheetView::prepareViewObjects(DrawingSurface& surface) {
     FontRequest request = headerFontRequest();
     if (!headerFont_ || request != headerRequest_) {
@@ -165,6 +172,7 @@ bool SheetView::fitDigits() {
 
 bool SheetView::paintWhole(DrawingSurface& surface) {
     prepare(surface);
+    layout(0);
     fitDigits();
     updateRect_ = viewRect_;
     return paint(surface);

@@ -13,8 +13,8 @@
 //     view.layout(zoom);                 // percent; 0 keeps the current one
 //     view.paintWhole(surface);          // measures, fits the row band, draws all
 //
-// paintWhole is prepare + fitDigits + paint of the whole view rectangle. A
-// window calls prepare once when its surface exists, layout on every size or
+// paintWhole is prepare + layout + fitDigits + paint of the whole view
+// rectangle. A window calls prepare once when its surface exists, layout on every size or
 // zoom change and paint for every update; it sets its hooks first.
 //
 // Surface objects (fonts, pens, brushes, tiles) are kept between paints, so
@@ -123,7 +123,8 @@ public:
     // is left, its top moved to the row where the cell pass stopped), or, with
     // a window, the row-number band widened and the window paints again.
     bool paint(DrawingSurface& surface);
-    // prepare, fitDigits and paint of the whole view rectangle.
+    // prepare, layout at the current zoom, fitDigits and paint of the whole
+    // view rectangle: a complete picture on a surface without a window.
     bool paintWhole(DrawingSurface& surface);
 
     // One row's fills, borders and texts with column 0 at x0, as paint and
@@ -134,10 +135,14 @@ public:
     // Drops every cached surface object.
     void clearCaches();
 
+    // The font of the header labels at the current zoom, and the small font
+    // of the window's sheet-name box and sheet button.
+    FontRequest headerFontRequest() const;
+    FontRequest smallFontRequest() const;
+
 private:
     void reset();
     void measureReference(DrawingSurface& surface);
-    FontRequest headerFontRequest() const;
     void prepareViewObjects(DrawingSurface& surface);
     const SurfacePen* cachedPen(DrawingSurface& surface, int width, Rgb colour);
     // Selects the cell font and its colour; false (nothing changed) when no usable face exists.
