@@ -1,6 +1,7 @@
 /* Builds a monthly sales report through the Xls functions only: positions as
  * A1 texts, ranges and lists, formulas, Japanese text, fonts, lines, fills,
- * alignment, turned text, wrapping, shrinking and a merged title.
+ * alignment, turned text, wrapping, shrinking and a merged title. Then fills
+ * an invoice template at its marker cells and reads the invoice back.
  * Usage: xls_report [OUTPUT_DIR] */
 #include <stdio.h>
 #include <string.h>
@@ -131,6 +132,52 @@ static int build(const char* path, int version) {
     return 0;
 }
 
+#define CUSTOMER "\x8c\xda\x8b\x71"  /* 顧客 */
+#define AMOUNT "\x8b\xe0\x8a\x7a"    /* 金額 */
+
+/* A template whose cells "**customer", "**amount" (twice) are filled by name. */
+static int buildTemplate(const char* path) {
+    int book = 0;
+    if (!XlsCreateBook(path, 97, 1, &book)) {
+        check(0, "template");
+        return 1;
+    }
+    check(XlsPutStr(CUSTOMER, "A1") && XlsPutStr("**customer", "B1"), "customer marker");
+    check(XlsPutStr(AMOUNT, "A3") && XlsPutStr("**amount", "B3"), "amount marker");
+    check(XlsPutStr("**amount", "B6"), "second amount marker");
+    check(XlsPutFontStyle(xsBold, "B1"), "customer bold");
+    check(XlsPutBox(LINE(lsNormal, xcBlack), btUnder, "B1,B3,B6"), "marker lines");
+    check(XlsPutColWidth(20, "B1"), "marker column");
+    check(XlsCloseBook(1), "template close");
+    return 0;
+}
+
+static int fillInvoice(const char* path, const char* templatePath) {
+    int book = 0;
+    char text[64];
+    if (!XlsOpenBook(path, templatePath, &book)) {
+        check(0, "invoice");
+        return 1;
+    }
+    check(XlsPutStr("Example Trading Co.", "**customer"), "customer");
+    /* Every marker of the name gets the value; offsets reach the cells beside it. */
+    check(XlsPutDouble(16587.75, "**amount"), "amount");
+    check(XlsPutFormat("#,##0.00", "**amount"), "amount format");
+    check(XlsPutStr("JPY", CELL("**amount", 1, 0)), "currency");
+    check(XlsCloseBook(1), "invoice close");
+
+    if (!XlsReadBook(path, &book)) {
+        check(0, "invoice read");
+        return 1;
+    }
+    check(XlsGetStr(text, sizeof text, "B1"), "read customer");
+    printf("invoice customer: %s\n", text);
+    check(XlsGetStr(text, sizeof text, "B6"), "read amount");
+    printf("invoice amount: %s\n", text);
+    check(XlsCloseBook(0), "invoice read close");
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const char* dir = argc > 1 ? argv[1] : ".";
     char path[1024];
@@ -140,5 +187,11 @@ int main(int argc, char** argv) {
     snprintf(path, sizeof path, "%s/xls_report95.xls", dir);
     build(path, 95);
     printf("wrote %s\n", path);
+
+    char templatePath[1024];
+    snprintf(templatePath, sizeof templatePath, "%s/invoice_template.xls", dir);
+    snprintf(path, sizeof path, "%s/invoice.xls", dir);
+    if (buildTemplate(templatePath) == 0) fillInvoice(path, templatePath);
+    printf("wrote %s from %s\n", path, templatePath);
     return failures ? 1 : 0;
 }

@@ -23,5 +23,7 @@ struct TempFile {
 // Creates a new file in folder (the temporary directory when empty) under a
 // fresh temporary name; an existing file or link is never opened or followed.
 TempFile createTempFile(int counter, const std::string& folder = {});
+// Creates "<prefix><tick>.tmp" in the temporary directory, exclusively as above.
+TempFile createScratchFile(const std::string& prefix);
 
 }  // namespace platform

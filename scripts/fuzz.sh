@@ -33,5 +33,5 @@ for name in os.listdir(src):
         if ole.exists(stream):
             open(os.path.join(dst, name + ".stream"), "wb").write(flag + ole.openstream(stream).read())
 PY
-./build-fuzz/bin/read_fuzzer -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+./build-fuzz/bin/read_fuzzer -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 \
   -artifact_prefix=build-fuzz/crash- -print_final_stats=0 "$corpus" tests/fixtures/fuzz 2>&1 | tail -n 3

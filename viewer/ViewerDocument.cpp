@@ -1,28 +1,364 @@
 #include "viewer/ViewerDocument.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "viewer/CellCache.h"
+#include "xlsqrb2.h"
+
 namespace viewer {
 
-// Reading a workbook is still to come; a document is always closed for now.
-struct ViewerDocument::SheetInfo {};
-class CellCache {};
+namespace {
 
-ViewerDocument::ViewerDocument() = default;
-ViewerDocument::~ViewerDocument() = default;
-bool ViewerDocument::openBook(const std::string&) { return false; }
-int ViewerDocument::closeBook() { return 0; }
-int ViewerDocument::sheetCount() const { return 0; }
-void ViewerDocument::selectSheet() {}
-bool ViewerDocument::getSheetName(int, std::string& name) {
-    name = "Sheet1";
+constexpr int kTextSize = 32767;  // what the core may give for one cell
+constexpr size_t kMaxCellText = 256;
+constexpr int kAttrSlot = 50;
+constexpr int kFontSlot = 96;
+constexpr uint16_t kEmpty = 0xFFFF;
+constexpr int kDefaultColUnits = 2208;
+constexpr double kDefaultRowPoints = 13.5;
+// "ＭＳ ゴシック" in code page 932: the face when a book has no font to give.
+const char* const kFallbackFace = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
+
+enum CellKind : uint8_t { kText = 0, kNumber = 1, kInteger = 2, kNone = 4 };
+
+// Numbers as "%f" without trailing zeros or a bare decimal point: 2.5, 3, 1234.5.
+std::string numberText(double value) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%f", value);
+    std::string text = buffer;
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return text;
+}
+
+void putU16(std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// A font slot: face (72 bytes), points, colour, style, underline.
+struct FontSlot {
+    char face[72];
+    double points;
+    int32_t colour, style, underline, unused;
+};
+static_assert(sizeof(FontSlot) == kFontSlot);
+
+bool allFF(const void* p) {
+    static const uint8_t ff[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    return std::memcmp(p, ff, 4) == 0;
+}
+
+}  // namespace
+
+struct ViewerDocument::SheetInfo {
+    bool known = false;  // name and extent fetched
+    std::string name;
+    int cols = 0, rows = 0;
+    std::vector<uint64_t> rowOffsets;
+    int cursorRow = -1, cursorCol = -1;
+    uint64_t cursorOffset = 0;
+    std::vector<int> colWidths;   // -1 not asked yet
+    std::vector<int> rowHeights;  // points x 100; -1 not asked yet
+    int readerPosition = 0;       // -1 once the sheet's end was met
+    int rowsDecoded = 0;
+};
+
+ViewerDocument::ViewerDocument() : text_(kTextSize + 1) {}
+
+ViewerDocument::~ViewerDocument() { closeBook(); }
+
+int ViewerDocument::sheetCount() const { return static_cast<int>(sheets_.size()); }
+
+bool ViewerDocument::openBook(const std::string& path) {
+    if (open_) closeBook();
+    bookId_ = 0;
+    currentSheet = 0;
+    fileVersion_ = -1;
+    fileName_.clear();
+    if (path.empty()) return false;
+    if (!XlsReadBook(path.c_str(), &bookId_)) return false;
+    cache_ = CellCache::create();
+    if (!cache_) {
+        XlsCloseBook(1);
+        XlsSetErrorNo(1);
+        return false;
+    }
+    open_ = true;
+    fileName_ = path;
+
+    int count = 0;
+    while (XlsGetSheetName(count, text_.data(), kTextSize)) ++count;
+    XlsSetErrorNo(0);
+    sheets_.assign(static_cast<size_t>(count), SheetInfo{});
+
+    int attrs = 0, formats = 0, fonts = 0;
+    XlsGetAttrCnt(&attrs, &formats, &fonts);
+    attrCount_ = attrs + 1;
+    formatCount_ = formats + 1;
+    fontCount_ = fonts + 1;
+
+    // Both areas start as 0xFF: not fetched yet.
+    attrAreaOffset_ = 0;
+    fontAreaOffset_ = static_cast<uint64_t>(attrCount_) * kAttrSlot;
+    const uint64_t areaBytes = fontAreaOffset_ + static_cast<uint64_t>(fontCount_ + 1) * kFontSlot;
+    const std::vector<uint8_t> unset(32767, 0xFF);
+    for (uint64_t done = 0; done < areaBytes;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(unset.size(), areaBytes - done));
+        cache_->append(unset.data(), piece);
+        done += piece;
+    }
     return true;
 }
-void ViewerDocument::getExtents(int& cols, int& rows) { cols = rows = 256; }
-int ViewerDocument::getColUnits(int) { return 2208; }
-double ViewerDocument::getRowPoints(int) { return 13.5; }
-CellText ViewerDocument::getCellText(int, int) { return {}; }
-void ViewerDocument::getAttr(int, CellAttr&) {}
-FontInfo ViewerDocument::getFontInfo(int) { return {"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e", 11.0, 0, 0, 0}; }
-int ViewerDocument::getFileVersion() { return -1; }
-bool ViewerDocument::saveCopy(const std::string&) const { return false; }
+
+int ViewerDocument::closeBook() {
+    if (!open_) return 0;
+    open_ = false;
+    cache_.reset();
+    sheets_.clear();
+    XlsSelectBook(bookId_);
+    return XlsCloseBook(1);
+}
+
+ViewerDocument::SheetInfo* ViewerDocument::currentInfo() {
+    if (!open_ || currentSheet < 0 || currentSheet >= sheetCount()) return nullptr;
+    return &sheets_[static_cast<size_t>(currentSheet)];
+}
+
+void ViewerDocument::selectSheet() {
+    if (!open_) return;
+    XlsSelectBook(bookId_);
+    XlsSheetNo(currentSheet);
+    SheetInfo* info = currentInfo();
+    if (!info || info->known) return;
+    info->known = true;
+    if (XlsGetSheetName(currentSheet, text_.data(), 256)) info->name = text_.data();
+    int cols = 0, rows = 0;
+    XlsGetMaxData(&cols, &rows);
+    info->cols = std::clamp(cols, 0, 256);
+    info->rows = std::clamp(rows, 0, 65536);
+    info->rowOffsets.assign(static_cast<size_t>(info->rows), 0);
+    info->colWidths.assign(static_cast<size_t>(info->cols), -1);
+    info->rowHeights.assign(static_cast<size_t>(info->rows), -1);
+}
+
+bool ViewerDocument::getSheetName(int sheet, std::string& name) {
+    if (!open_) {
+        name = "Sheet1";
+        return true;
+    }
+    XlsSelectBook(bookId_);
+    if (!XlsGetSheetName(sheet, text_.data(), kTextSize)) return false;
+    name = text_.data();
+    return true;
+}
+
+void ViewerDocument::getExtents(int& cols, int& rows) {
+    cols = rows = 256;
+    selectSheet();
+    if (const SheetInfo* info = currentInfo()) {
+        cols = info->cols;
+        rows = info->rows;
+    }
+}
+
+int ViewerDocument::getColUnits(int col) {
+    selectSheet();
+    SheetInfo* info = currentInfo();
+    if (!info || col < 0 || col >= info->cols) return kDefaultColUnits;
+    int& width = info->colWidths[static_cast<size_t>(col)];
+    if (width < 0) width = XlsGetColWidth(col) & 0xFFFF;
+    return width;
+}
+
+double ViewerDocument::getRowPoints(int row) {
+    selectSheet();
+    SheetInfo* info = currentInfo();
+    if (!info || row < 0 || row >= info->rows) return kDefaultRowPoints;
+    int& height = info->rowHeights[static_cast<size_t>(row)];
+    if (height < 0) {
+        const double hundredths = XlsGetRowHeight(row) * 100.0;
+        height = std::isfinite(hundredths) ? static_cast<int>(std::clamp(hundredths, 0.0, 1e6)) : 0;
+    }
+    return height / 100.0;
+}
+
+// Decodes rows rowsDecoded..row into the cache, one entry per column.
+void ViewerDocument::decodeRowsUpTo(int row) {
+    SheetInfo& info = *currentInfo();
+    const int first = info.rowsDecoded;
+    info.rowsDecoded = row + 1;
+    // A failing read leaves the rest of the pass to be padded as empty.
+    bool failed = false;
+    std::string entries;
+    for (int i = first; i <= row; ++i) {
+        info.rowOffsets[static_cast<size_t>(i)] = cache_->size();
+        entries.clear();
+        if (!failed) XlsGetReadBin(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, -1);
+        int j = 0;
+        while (j < info.cols) {
+            int c = info.cols;
+            CellKind kind = kText;
+            int xf = 0;
+            std::string text;
+            if (info.readerPosition != -1 && !failed) {
+                int col = 0, cellRow = 0, valueKind = 0, integer = 0;
+                double number = 0;
+                text_[0] = '\0';
+                const int next = XlsGetReadBin(&col, &cellRow, &xf, text_.data(), kTextSize, &valueKind, &number,
+                                               &integer, info.readerPosition);
+                if (next < 0) {
+                    failed = true;
+                } else if (next == 0) {
+                    info.readerPosition = -1;
+                } else if (cellRow == i) {
+                    info.readerPosition = next;
+                    c = col;
+                    switch (valueKind) {
+                    case 1: text = text_.data(); break;
+                    case 2: kind = kNumber; text = numberText(number); break;
+                    case 3: kind = kInteger; text = numberText(number); break;
+                    default: break;  // blank: its look only
+                    }
+                    if (text.size() > kMaxCellText) text.resize(kMaxCellText);
+                }
+                // A cell of another row stays unread for a later row.
+            }
+            if (c < 0) c = j;  // the core never gives one; keeps the row aligned
+            for (; j < c && j < info.cols; ++j) putU16(entries, kEmpty);
+            if (j < info.cols && c < info.cols) {
+                putU16(entries, static_cast<uint16_t>(text.size()));
+                entries += text;
+                entries.push_back(static_cast<char>(kind));
+                putU16(entries, static_cast<uint16_t>(xf));
+                ++j;
+            }
+        }
+        cache_->append(entries.data(), entries.size());
+    }
+}
+
+CellText ViewerDocument::getCellText(int col, int row) {
+    CellText cell;
+    selectSheet();
+    SheetInfo* info = currentInfo();
+    if (!info || col < 0 || row < 0 || col >= info->cols || row >= info->rows) return cell;
+    if (row >= info->rowsDecoded) decodeRowsUpTo(row);
+
+    if (col < info->cursorCol || row != info->cursorRow) {
+        info->cursorRow = row;
+        info->cursorCol = 0;
+        info->cursorOffset = info->rowOffsets[static_cast<size_t>(row)];
+    }
+    uint8_t head[2];
+    // Skips the entries before col, then reads col's own.
+    for (;;) {
+        if (cache_->readAt(info->cursorOffset, head, 2) != 2) return cell;
+        const uint16_t length = getU16(head);
+        const uint64_t entryBytes = length == kEmpty ? 2 : 2u + length + 3u;
+        if (info->cursorCol == col) {
+            if (length != kEmpty) {
+                std::string body(length + 3u, '\0');
+                if (cache_->readAt(info->cursorOffset + 2, body.data(), body.size()) != body.size()) return cell;
+                cell.text = body.substr(0, length);
+                const uint8_t kind = static_cast<uint8_t>(body[length]);
+                cell.attr = getU16(reinterpret_cast<const uint8_t*>(body.data()) + length + 1);
+                cell.isNumber = kind == kNumber || kind == kInteger;
+            }
+            info->cursorOffset += entryBytes;
+            info->cursorCol = col + 1;
+            break;
+        }
+        info->cursorOffset += entryBytes;
+        ++info->cursorCol;
+    }
+    if (col + 1 < info->cols && cache_->readAt(info->cursorOffset, head, 2) == 2) {
+        const uint16_t next = getU16(head);
+        cell.nextHasText = next != 0 && next != kEmpty;
+    }
+    return cell;
+}
+
+void ViewerDocument::getAttr(int n, CellAttr& attr) {
+    if (n == -1) n = 15;
+    if (!open_ || n < 0 || n >= attrCount_) return;
+    selectSheet();
+    const uint64_t offset = attrAreaOffset_ + static_cast<uint64_t>(n) * kAttrSlot;
+    CellAttr slot;
+    if (cache_->readAt(offset, &slot, sizeof slot) == sizeof slot && !allFF(&slot)) {
+        attr = slot;
+        return;
+    }
+    slot = attr;
+    if (!XlsGetAttr(n, reinterpret_cast<short*>(&slot))) return;
+    cache_->writeAt(offset, &slot, sizeof slot);
+    attr = slot;
+}
+
+FontInfo ViewerDocument::getFontInfo(int f) {
+    const FontInfo fallback{kFallbackFace, 11.0, 0, 0, 0};
+    if (!open_ || f >= fontCount_) return fallback;
+    selectSheet();
+    if (f == -1) {
+        CellAttr attr{};
+        getAttr(-1, attr);
+        f = attr.font;
+        if (f >= fontCount_) return fallback;
+    }
+    if (f < 0) return fallback;
+    const uint64_t offset = fontAreaOffset_ + static_cast<uint64_t>(f + 1) * kFontSlot;
+    FontSlot slot;
+    if (cache_->readAt(offset, &slot, sizeof slot) != sizeof slot) return fallback;
+    if (allFF(&slot)) {
+        std::memset(&slot, 0, sizeof slot);
+        double points = 0;
+        int colour = 0, style = 0, underline = 0;
+        XlsGetFont(f, slot.face, 65, &points, &colour, &style, &underline);
+        slot.points = points;
+        slot.colour = colour;
+        slot.style = style;
+        slot.underline = underline;
+        cache_->writeAt(offset, &slot, sizeof slot);
+    }
+    slot.face[sizeof slot.face - 1] = '\0';
+    return {slot.face, slot.points, slot.colour, slot.style, slot.underline};
+}
+
+int ViewerDocument::rowsDecoded() {
+    selectSheet();
+    const SheetInfo* info = currentInfo();
+    return info ? info->rowsDecoded : 0;
+}
+
+unsigned long long ViewerDocument::cacheBytes() const { return cache_ ? cache_->size() : 0; }
+
+std::string ViewerDocument::cachePath() const { return cache_ ? cache_->path() : std::string(); }
+
+int ViewerDocument::getFileVersion() {
+    if (!open_) return -1;
+    if (fileVersion_ < 0) {
+        XlsSelectBook(bookId_);
+        fileVersion_ = XlsGetVersion();
+    }
+    return fileVersion_;
+}
+
+bool ViewerDocument::saveCopy(const std::string& target) const {
+    if (fileName_.empty()) return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // A read-only target is made writable first, then overwritten.
+    if (fs::exists(target, error))
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+    return fs::copy_file(fileName_, target, fs::copy_options::overwrite_existing, error);
+}
 
 }  // namespace viewer

@@ -79,6 +79,13 @@ public:
     // Copies the file as opened to target, overwriting it.
     bool saveCopy(const std::string& target) const;
 
+    // Rows of the current sheet decoded so far, and the size of the scratch
+    // file: how much decoding a request cost.
+    int rowsDecoded();
+    unsigned long long cacheBytes() const;
+    // The scratch file's path; empty when nothing is open.
+    std::string cachePath() const;
+
 private:
     struct SheetInfo;
     SheetInfo* currentInfo();

@@ -55,6 +55,10 @@ uint32_t SharedStrings::add(std::string_view text) {
 
 void SharedStrings::takeTemplate(const std::vector<Bytes>& parts, uint32_t unique) {
     if (!records_.empty() || !buffer_.empty() || parts.empty() || parts.front().size() < 8) return;
+    // A count the records cannot hold is not believed: each string takes three bytes at least.
+    size_t bytes = 0;
+    for (const Bytes& part : parts) bytes += part.size();
+    unique = static_cast<uint32_t>(std::min<size_t>(unique, (bytes - 8) / 3));
     for (const Bytes& part : parts) {
         records_.append(records_.empty() ? op::SST : op::CONTINUE, part);
         bytesBefore_ += static_cast<uint32_t>(part.size() + 4);

@@ -317,9 +317,15 @@ private:
         case op::BLANK: case op::NUMBER: case tp::BOOLERR: case op::RK:
             if (d.has(6)) insertCell(opcode, d.p, d.n, d.u16(0), d.u16(2), d.u16(2));
             break;
-        case op::MULRK: case op::MULBLANK:
-            if (d.has(8)) insertCell(opcode, d.p, d.n, d.u16(0), d.u16(2), d.u16(d.n - 2));
+        case op::MULRK: case op::MULBLANK: {
+            // Kept only when its entries fill it exactly: later splits read them by column.
+            const size_t step = opcode == op::MULRK ? 6 : 2;
+            if (!d.has(8) || (d.n - 6) % step != 0) break;
+            const int firstCol = d.u16(2), lastCol = d.u16(d.n - 2);
+            if (lastCol - firstCol + 1 == static_cast<int>((d.n - 6) / step))
+                insertCell(opcode, d.p, d.n, d.u16(0), firstCol, lastCol);
             break;
+        }
         case op::LABEL: case tp::RSTRING:
             if (d.has(8)) textCell(d, opcode, lengthPrefixedText(d, 6, biff8_));
             break;

@@ -1,0 +1,256 @@
+// The viewer's document: cells decoded through the core's reading functions
+// into the scratch file, looks and fonts fetched once, defaults when closed.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "viewer/ViewerDocument.h"
+#include "xlsqrb2.h"
+
+using testing_support::sjis;
+using testing_support::TempDir;
+using viewer::CellAttr;
+using viewer::ViewerDocument;
+
+namespace {
+
+// Writes a BIFF8 book with fill(handle) on its first sheet.
+template <typename Fill>
+std::string writeBook(const TempDir& dir, const std::string& name, Fill&& fill, int sheets = 1) {
+    const std::string path = dir.path(name);
+    const int h = XM_Create97(path.c_str(), sheets);
+    EXPECT_GE(h, 0);
+    fill(h);
+    EXPECT_EQ(XM_Close(h), 0);
+    return path;
+}
+
+class ViewerDocumentTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    ViewerDocument doc;
+};
+
+TEST_F(ViewerDocumentTest, NumbersShowAsPlainDecimalText) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1234.5, "1234.5"}, {0.1234567, "0.123457"}, {42, "42"}, {-0.5, "-0.5"}, {1e20, "100000000000000000000"},
+        {3.0, "3"},         {2.5, "2.5"},
+    };
+    const std::string path = writeBook(dir, "numbers.xls", [&](int h) {
+        int row = 0;
+        for (const auto& c : cases) XM_WriteDouble(h, 0, 0, row++, c.value);
+        XM_WriteInt(h, 0, 1, 0, 42);
+    });
+    ASSERT_TRUE(doc.openBook(path));
+    int row = 0;
+    for (const auto& c : cases) {
+        const viewer::CellText cell = doc.getCellText(0, row++);
+        EXPECT_EQ(cell.text, c.text) << c.value;
+        EXPECT_TRUE(cell.isNumber);
+    }
+    EXPECT_EQ(doc.getCellText(1, 0).text, "42");
+    EXPECT_TRUE(doc.getCellText(1, 0).isNumber);
+}
+
+TEST_F(ViewerDocumentTest, TextsAreCutTo256BytesAndFlagTheirNeighbours) {
+    const std::string longText(300, 'x');
+    const std::string japanese = sjis("日本語のテキスト");
+    const std::string path = writeBook(dir, "texts.xls", [&](int h) {
+        XM_WriteStr(h, 0, 0, 0, longText.c_str());
+        XM_WriteStr(h, 0, 1, 0, japanese.c_str());
+        XM_WriteStr(h, 0, 3, 0, "after a gap");
+    });
+    ASSERT_TRUE(doc.openBook(path));
+    const viewer::CellText first = doc.getCellText(0, 0);
+    EXPECT_EQ(first.text, longText.substr(0, 256));
+    EXPECT_FALSE(first.isNumber);
+    EXPECT_TRUE(first.nextHasText);
+    const viewer::CellText second = doc.getCellText(1, 0);
+    EXPECT_EQ(second.text, japanese);
+    EXPECT_FALSE(second.nextHasText);  // column 2 is empty
+    EXPECT_EQ(doc.getCellText(2, 0).text, "");
+    EXPECT_EQ(doc.getCellText(2, 0).attr, 0);
+    EXPECT_EQ(doc.getCellText(3, 0).text, "after a gap");
+    // Going back to the left reads the same entries again.
+    EXPECT_EQ(doc.getCellText(1, 0).text, japanese);
+}
+
+TEST_F(ViewerDocumentTest, BlankCellsKeepTheirLook) {
+    short look[25];
+    XM_InitAttr(look);
+    look[14] = 1;   // pattern: solid
+    look[16] = 10;  // red
+    const std::string path = writeBook(dir, "blank.xls", [&](int h) {
+        XM_WriteStr(h, 0, 0, 0, "a");
+        XM_SetAttr2(h, 0, 2, 0, look);
+    });
+    ASSERT_TRUE(doc.openBook(path));
+    const viewer::CellText blank = doc.getCellText(2, 0);
+    EXPECT_EQ(blank.text, "");
+    EXPECT_GT(blank.attr, 15);
+    CellAttr attr{};
+    doc.getAttr(blank.attr, attr);
+    EXPECT_EQ(attr.pattern, 1);
+    EXPECT_EQ(attr.backColor, 10);
+}
+
+TEST_F(ViewerDocumentTest, RowsAreDecodedOnceAndOnlyAsFarAsAsked) {
+    const std::string path = writeBook(dir, "rows.xls", [&](int h) {
+        for (int row = 0; row < 2000; ++row) XM_WriteInt(h, 0, row % 4, row, row);
+    });
+    ASSERT_TRUE(doc.openBook(path));
+    EXPECT_EQ(doc.rowsDecoded(), 0);
+    EXPECT_EQ(doc.getCellText(1000 % 4, 1000).text, "1000");
+    EXPECT_EQ(doc.rowsDecoded(), 1001);
+    const auto bytes = doc.cacheBytes();
+    EXPECT_EQ(doc.getCellText(5 % 4, 5).text, "5");
+    EXPECT_EQ(doc.getCellText(0, 5).text, "");
+    EXPECT_EQ(doc.rowsDecoded(), 1001);
+    EXPECT_EQ(doc.cacheBytes(), bytes);
+    EXPECT_EQ(doc.getCellText(1999 % 4, 1999).text, "1999");
+}
+
+TEST_F(ViewerDocumentTest, CellsBeyondTheReportedExtentAreNeverShown) {
+    const std::string path = writeBook(dir, "extent.xls", [&](int h) {
+        for (int col = 0; col < 3; ++col) XM_WriteInt(h, 0, col, 0, col + 1);
+        XM_WriteInt(h, 0, 0, 1, 7);
+    });
+    ASSERT_TRUE(doc.openBook(path));
+    int cols = 0, rows = 0;
+    doc.getExtents(cols, rows);
+    ASSERT_EQ(cols, 3);
+    ASSERT_EQ(rows, 2);
+    EXPECT_EQ(doc.getCellText(3, 0).text, "");
+    EXPECT_EQ(doc.getCellText(2, 0).text, "3");
+    EXPECT_FALSE(doc.getCellText(2, 0).nextHasText);
+    EXPECT_EQ(doc.getCellText(0, 1).text, "7");
+    EXPECT_EQ(doc.getCellText(0, 2).text, "");
+}
+
+TEST_F(ViewerDocumentTest, SizesNamesAndFontsComeFromTheBook) {
+    const std::string name = sjis("売上");
+    const std::string path = writeBook(
+        dir, "sizes.xls",
+        [&](int h) {
+            XM_SetColWidth(h, 0, 1, 1, 20);
+            XM_SetRowHeight(h, 0, 2, 30.0);
+            XM_SheetName(h, 1, name.c_str());
+            XM_WriteStr(h, 0, 3, 3, "x");
+        },
+        2);
+    ASSERT_TRUE(doc.openBook(path));
+    EXPECT_EQ(doc.sheetCount(), 2);
+    std::string sheetName;
+    ASSERT_TRUE(doc.getSheetName(1, sheetName));
+    EXPECT_EQ(sheetName, name);
+    EXPECT_FALSE(doc.getSheetName(2, sheetName));
+    EXPECT_GE(doc.getColUnits(1), 20 * 256);
+    EXPECT_LT(doc.getColUnits(1), 21 * 256);
+    EXPECT_EQ(doc.getColUnits(300), 2208);
+    EXPECT_DOUBLE_EQ(doc.getRowPoints(2), 30.0);
+    EXPECT_DOUBLE_EQ(doc.getRowPoints(70000), 13.5);
+    EXPECT_EQ(doc.getFileVersion(), 1);
+
+    // XF 15 and its font answer for -1.
+    CellAttr viaDefault{}, fifteen{};
+    doc.getAttr(-1, viaDefault);
+    doc.getAttr(15, fifteen);
+    EXPECT_EQ(std::memcmp(&viaDefault, &fifteen, sizeof fifteen), 0);
+    const viewer::FontInfo font = doc.getFontInfo(-1);
+    const viewer::FontInfo same = doc.getFontInfo(fifteen.font);
+    EXPECT_EQ(font.face, same.face);
+    EXPECT_FALSE(font.face.empty());
+    EXPECT_GT(font.points, 0);
+    // Asking again reads the scratch file, with the same answer.
+    EXPECT_EQ(doc.getFontInfo(-1).face, font.face);
+}
+
+TEST_F(ViewerDocumentTest, AClosedDocumentAnswersDefaults) {
+    int cols = 0, rows = 0;
+    doc.getExtents(cols, rows);
+    EXPECT_EQ(cols, 256);
+    EXPECT_EQ(rows, 256);
+    EXPECT_EQ(doc.getColUnits(0), 2208);
+    EXPECT_DOUBLE_EQ(doc.getRowPoints(0), 13.5);
+    std::string name;
+    EXPECT_TRUE(doc.getSheetName(0, name));
+    EXPECT_EQ(name, "Sheet1");
+    EXPECT_EQ(doc.getCellText(0, 0).text, "");
+    EXPECT_EQ(doc.getFontInfo(-1).face, sjis("ＭＳ ゴシック"));
+    EXPECT_DOUBLE_EQ(doc.getFontInfo(-1).points, 11.0);
+    EXPECT_EQ(doc.getFileVersion(), -1);
+    EXPECT_EQ(doc.closeBook(), 0);
+}
+
+TEST_F(ViewerDocumentTest, AnUnreadableFileLeavesTheDocumentClosedWithError1) {
+    const std::string path = dir.path("garbage.xls");
+    std::ofstream(path) << "this is not a workbook";
+    EXPECT_FALSE(doc.openBook(path));
+    EXPECT_FALSE(doc.isOpen());
+    int error = 0;
+    XlsGetErrorNo(&error);
+    EXPECT_EQ(error, 1);
+    EXPECT_FALSE(doc.openBook(""));
+    EXPECT_FALSE(doc.openBook(dir.path("missing.xls")));
+}
+
+TEST_F(ViewerDocumentTest, TheScratchFileLivesInTheTemporaryFolderUntilClose) {
+    const std::string path = writeBook(dir, "scratch.xls", [](int h) { XM_WriteStr(h, 0, 0, 0, "a"); });
+    TempDir tmp;
+    const char* saved = std::getenv("TMPDIR");
+    const std::string previous = saved ? saved : "";
+    setenv("TMPDIR", tmp.dir().c_str(), 1);
+    std::string scratch;
+    {
+        ViewerDocument local;
+        ASSERT_TRUE(local.openBook(path));
+        scratch = local.cachePath();
+        EXPECT_EQ(std::filesystem::path(scratch).parent_path(), tmp.dir());
+        EXPECT_EQ(std::filesystem::path(scratch).filename().string().rfind("XlQbl", 0), 0u);
+        EXPECT_TRUE(std::filesystem::exists(scratch));
+        EXPECT_EQ(local.closeBook(), 1);
+        EXPECT_FALSE(std::filesystem::exists(scratch));
+        ASSERT_TRUE(local.openBook(path));
+        scratch = local.cachePath();
+    }  // destroyed while open
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+    if (saved) setenv("TMPDIR", previous.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
+TEST_F(ViewerDocumentTest, TwoDocumentsReadSideBySide) {
+    const std::string a = writeBook(dir, "a.xls", [](int h) {
+        for (int row = 0; row < 50; ++row) XM_WriteInt(h, 0, 0, row, row);
+    });
+    const std::string b = writeBook(dir, "b.xls", [](int h) {
+        for (int row = 0; row < 50; ++row) XM_WriteInt(h, 0, 0, row, 1000 + row);
+    });
+    ViewerDocument other;
+    ASSERT_TRUE(doc.openBook(a));
+    ASSERT_TRUE(other.openBook(b));
+    for (int row = 0; row < 50; row += 7) {
+        EXPECT_EQ(doc.getCellText(0, row).text, std::to_string(row));
+        EXPECT_EQ(other.getCellText(0, row).text, std::to_string(1000 + row));
+    }
+}
+
+TEST_F(ViewerDocumentTest, SaveCopyWritesTheFileAsOpened) {
+    const std::string path = writeBook(dir, "copy.xls", [](int h) { XM_WriteStr(h, 0, 0, 0, "a"); });
+    ASSERT_TRUE(doc.openBook(path));
+    const std::string target = dir.path("target.xls");
+    std::ofstream(target) << "old";
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+    ASSERT_TRUE(doc.saveCopy(target));
+    EXPECT_EQ(std::filesystem::file_size(target), std::filesystem::file_size(path));
+}
+
+}  // namespace
