@@ -2,6 +2,7 @@
 // ViewerDocument and drawn on the recording surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -32,8 +33,7 @@ Look emptyLook() {
 
 class WorkbookView : public ::testing::Test {
 protected:
-    // Writes a one-sheet book (95 or 97) and opens it; false when the
-    // document cannot read it.
+    // Writes a one-sheet book (95 or 97), opens it and draws the whole view.
     bool open(int version, const std::function<void(int book)>& write) {
         const std::string path = dir.path("book.xls");
         int book = version == 97 ? XM_Create97(path.c_str(), 1) : XM_Create(path.c_str(), 1);
@@ -69,14 +69,12 @@ protected:
     std::unique_ptr<SheetView> view;
 };
 
-constexpr const char* kCannotRead = "the viewer document does not read this book";
-
 TEST_F(WorkbookView, TextsAndNumbersInTheDefaultLook) {
-    if (!open(97, [](int b) {
+    ASSERT_TRUE(open(97, [](int b) {
         XM_WriteStr(b, 0, 0, 0, "abc");
         XM_WriteDouble(b, 0, 1, 0, 1234.5);
         XM_WriteStr(b, 0, 0, 1, sjis("日本語").c_str());
-    })) GTEST_SKIP() << kCannotRead;
+    }));
     EXPECT_DOUBLE_EQ(view->defaultSize(), 11.0);
     const auto& abc = text("abc");
     EXPECT_EQ(abc.font.face, "ＭＳ Ｐゴシック");
@@ -90,11 +88,11 @@ TEST_F(WorkbookView, TextsAndNumbersInTheDefaultLook) {
 }
 
 TEST_F(WorkbookView, ColumnWidthsAndRowHeightsOfTheSheet) {
-    if (!open(97, [](int b) {
+    ASSERT_TRUE(open(97, [](int b) {
         XM_SetColWidth(b, 0, 1, 1, 20);
         XM_SetRowHeight(b, 0, 2, 30.0);
         XM_WriteStr(b, 0, 2, 2, "c3");
-    })) GTEST_SKIP() << kCannotRead;
+    }));
     EXPECT_EQ(view->rowPixels(2), 39);
     EXPECT_EQ(view->columnPixels(1), int(document.getColUnits(1) * 11.0 * 96 / 144 / 256));
     EXPECT_GT(view->columnPixels(1), view->columnPixels(0));
@@ -111,7 +109,7 @@ TEST_F(WorkbookView, ColumnWidthsAndRowHeightsOfTheSheet) {
 }
 
 TEST_F(WorkbookView, BordersAndSolidFill) {
-    if (!open(97, [](int b) {
+    ASSERT_TRUE(open(97, [](int b) {
         Look look = emptyLook();
         look[XA_TOP_STYLE] = 5;
         look[XA_TOP_COLOR] = 10;
@@ -119,7 +117,7 @@ TEST_F(WorkbookView, BordersAndSolidFill) {
         look[XA_BACK_COLOR] = 12;
         XM_WriteStr(b, 0, 1, 1, "x");
         XM_SetAttr2(b, 0, 1, 1, look.data());
-    })) GTEST_SKIP() << kCannotRead;
+    }));
     const Rect cell{cellX(1), cellY(1), cellX(2), cellY(2)};
     int blueFills = 0;
     for (const auto& f : surface.of(Kind::FillColour)) {
@@ -135,13 +133,13 @@ TEST_F(WorkbookView, BordersAndSolidFill) {
 }
 
 TEST_F(WorkbookView, PatternFillInItsTwoColours) {
-    if (!open(97, [](int b) {
+    ASSERT_TRUE(open(97, [](int b) {
         Look look = emptyLook();
         look[XA_PATTERN] = 5;
         look[XA_PATTERN_COLOR] = 10;
         look[XA_BACK_COLOR] = 13;
         XM_SetAttrExt2(b, 0, 0, 0, 1, 0, look.data());
-    })) GTEST_SKIP() << kCannotRead;
+    }));
     auto brushes = surface.of(Kind::CreateBrush);
     ASSERT_EQ(brushes.size(), 1u);
     EXPECT_EQ(brushes[0].pattern.zeroColour, 0xFF0000u);
@@ -150,36 +148,88 @@ TEST_F(WorkbookView, PatternFillInItsTwoColours) {
 }
 
 TEST_F(WorkbookView, CellFontOfTheBook) {
-    if (!open(97, [](int b) {
+    ASSERT_TRUE(open(97, [](int b) {
         Look look = emptyLook();
         look[XA_FONT] = short(XM_FontNo(b, sjis("ＭＳ 明朝").c_str(), 14.0, 10, 1, 1));
         XM_WriteStr(b, 0, 0, 0, "m");
         XM_SetAttr2(b, 0, 0, 0, look.data());
-    })) GTEST_SKIP() << kCannotRead;
+    }));
     const auto& m = text("m");
     EXPECT_EQ(m.font, (viewer::FontRequest{"ＭＳ 明朝", 18, 700, false, true, false}));
     EXPECT_EQ(m.colour, 0xFF0000u);
 }
 
 TEST_F(WorkbookView, TextSpreadsOverEmptyNeighboursOnly) {
-    if (!open(97, [](int b) {
+    ASSERT_TRUE(open(97, [](int b) {
         XM_WriteStr(b, 0, 0, 0, "a rather long text that spreads");
         XM_WriteStr(b, 0, 0, 1, "a rather long text that stops");
         XM_WriteStr(b, 0, 1, 1, "b");
-    })) GTEST_SKIP() << kCannotRead;
+    }));
     const auto& spreads = text("a rather long text that spreads");
     EXPECT_EQ(spreads.rect.right, cellX(0) + 2 + 31 * 7 + 2);
     EXPECT_EQ(text("a rather long text that stops").rect.right, cellX(1));
 }
 
+TEST_F(WorkbookView, NumberSpreadsLeftButNotIntoATextNeighbour) {
+    ASSERT_TRUE(open(97, [](int b) {
+        XM_WriteStr(b, 0, 0, 0, "a");
+        XM_WriteDouble(b, 0, 1, 0, 1e20);
+        XM_WriteDouble(b, 0, 1, 1, 1e20);
+    }));
+    // 1E+20 shows all 21 digits: 147 pixels, wider than its column.
+    const std::string digits = "100000000000000000000";
+    const int xt = cellX(2) - 4 - 21 * 7;
+    ASSERT_LT(xt, cellX(1));
+    std::vector<Rect> clips;
+    for (const auto& c : surface.of(Kind::DrawText)) {
+        if (c.text == digits) {
+            EXPECT_EQ(c.numbers[0], xt);
+            clips.push_back(c.rect);
+        }
+    }
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].left, cellX(1));  // A1 has text
+    EXPECT_EQ(clips[1].left, xt);        // A2 is empty
+}
+
+TEST_F(WorkbookView, RowNumberBandWidensForRow1000) {
+    ASSERT_TRUE(open(97, [](int b) { XM_WriteStr(b, 0, 0, 1200, "far"); }));
+    EXPECT_EQ(view->digits(), 4);  // rows 1 to 29
+    view->setFirstCell(0, 995);
+    surface.clear();
+    EXPECT_TRUE(view->paintWhole(surface));
+    EXPECT_EQ(view->digits(), 6);
+    auto labels = surface.centredTexts();
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "1000"), labels.end());
+}
+
+TEST_F(WorkbookView, PaintGivesUpWhenInputIsPendingAndFinishesLater) {
+    ASSERT_TRUE(open(97, [](int b) {
+        for (int row = 0; row < 10; ++row) XM_WriteStr(b, 0, 0, row, ("r" + std::to_string(row)).c_str());
+    }));
+    // The sheet has its 10 rows: the fill pass asks 10 times, the cell pass stops before row 4.
+    ASSERT_EQ(view->rowCount(), 10);
+    surface.clear();
+    surface.pendingAfter = 10 + 4;
+    view->setUpdateRect(view->viewRect());
+    EXPECT_FALSE(view->paint(surface));
+    EXPECT_EQ(view->updateRect().top, cellY(4));
+    EXPECT_EQ(surface.textCall("r4"), nullptr);
+    EXPECT_NE(surface.textCall("r3"), nullptr);
+    surface.clear();
+    surface.pendingAfter = -1;
+    EXPECT_TRUE(view->paint(surface));
+    EXPECT_NE(surface.textCall("r9"), nullptr);
+}
+
 TEST_F(WorkbookView, Biff5BookUsesItsPaletteAndTheMinchoStandIn) {
-    if (!open(95, [](int b) {
+    ASSERT_TRUE(open(95, [](int b) {
         Look look = emptyLook();
         look[XA_PATTERN] = 1;
         look[XA_BACK_COLOR] = 27;
         XM_WriteStr(b, 0, 0, 0, "v");
         XM_SetAttr2(b, 0, 0, 0, look.data());
-    })) GTEST_SKIP() << kCannotRead;
+    }));
     EXPECT_EQ(document.getFileVersion(), 0);
     // The default font of a BIFF5 book is "明朝", which the system lacks.
     EXPECT_EQ(text("v").font.face, "ＭＳ 明朝");
