@@ -14,8 +14,9 @@
 //     view.paintWhole(surface);          // measures, fits the row band, draws all
 //
 // paintWhole is prepare + layout + fitDigits + paint of the whole view
-// rectangle. A window calls prepare once when its surface exists, layout on every size or
-// zoom change and paint for every update; it sets its hooks first.
+// rectangle. A window sets its hooks first, then calls prepare once its
+// surface exists, layout on every size or zoom change and paint for every
+// update; printing sets the update rectangle and draws single rows.
 //
 // Surface objects (fonts, pens, brushes, tiles) are kept between paints, so
 // every surface a view draws on must be of one kind; clearCaches() drops them.
@@ -34,8 +35,8 @@ namespace viewer {
 class Palette;
 
 // What a window adds to a view. Without a window (the default) nothing is
-// invalidated, paints always finish their pass and the cells area reaches to
-// the view's edges.
+// invalidated, the row-number band keeps its width while painting and the
+// cells area reaches to the view's edges.
 struct SheetWindowHooks {
     bool hasWindow = false;
     int scrollBarThickness = 0;  // taken off the right and bottom of the cells area
