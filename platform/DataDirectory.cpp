@@ -25,15 +25,17 @@ std::string ownModulePath() {
     return ec ? name : path.string();
 }
 
-std::string converterDataDirectory() {
-    if (const char* env = std::getenv("XLSTMO2_DATADIR"); env && *env) return env;
+std::string dataDirectory(const char* environmentVariable, const char* folder, const char* installedDirectory) {
+    if (const char* env = std::getenv(environmentVariable); env && *env) return env;
     const std::string module = ownModulePath();
     if (!module.empty()) {
-        auto dir = std::filesystem::path(module).parent_path().parent_path() / "share" / "xlstmo2";
+        auto dir = std::filesystem::path(module).parent_path().parent_path() / "share" / folder;
         std::error_code ec;
         if (std::filesystem::is_directory(dir, ec)) return dir.string();
     }
-    return XLSTMO2_INSTALL_DATADIR;
+    return installedDirectory;
 }
+
+std::string converterDataDirectory() { return dataDirectory("XLSTMO2_DATADIR", "xlstmo2", XLSTMO2_INSTALL_DATADIR); }
 
 }  // namespace platform
