@@ -1,0 +1,108 @@
+// The example workbooks drawn by xlsrender, compared with reference pictures
+// that a person checked, allowing for small differences in text smoothing.
+// XLS_UPDATE_REFERENCES=1 writes new references instead of comparing.
+#include <cairo.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+using testing_support::run;
+using testing_support::TempDir;
+
+namespace {
+
+using Image = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+Image loadPng(const std::string& path) {
+    Image image(cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy);
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) image.reset();
+    return image;
+}
+
+// The share of pixels whose colour differs clearly between the two images;
+// 1 when their sizes differ.
+double differingShare(cairo_surface_t* a, cairo_surface_t* b) {
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return 1.0;
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
+    long differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* ca = pa + y * sa + 4 * x;
+            const unsigned char* cb = pb + y * sb + 4 * x;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(ca[c] - cb[c]) > 96) {
+                    ++differing;
+                    break;
+                }
+        }
+    return static_cast<double>(differing) / (static_cast<double>(w) * h);
+}
+
+struct Rendering {
+    const char* reference;  // in tests/fixtures/render
+    const char* book;       // written by the examples
+    std::vector<std::string> options;
+};
+
+class RenderReference : public ::testing::TestWithParam<Rendering> {
+protected:
+    static void SetUpTestSuite() {
+        books = std::make_unique<TempDir>();
+        ASSERT_EQ(run({FORMATTED_SHEET_PATH, books->dir().string()}).status, 0);
+        ASSERT_EQ(run({XLS_REPORT_PATH, books->dir().string()}).status, 0);
+    }
+    static void TearDownTestSuite() { books.reset(); }
+    static std::unique_ptr<TempDir> books;
+};
+std::unique_ptr<TempDir> RenderReference::books;
+
+TEST_P(RenderReference, LooksLikeTheCheckedPicture) {
+    const Rendering& r = GetParam();
+    TempDir out;
+    const std::string png = out.path("out.png");
+    std::vector<std::string> argv{XLSRENDER_PATH, books->path(r.book), "-o", png};
+    argv.insert(argv.end(), r.options.begin(), r.options.end());
+    const auto result = run(argv);
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    const std::string reference = std::string(XLS_TEST_FIXTURE_DIR) + "/render/" + r.reference;
+    if (std::getenv("XLS_UPDATE_REFERENCES")) {
+        std::filesystem::copy_file(png, reference, std::filesystem::copy_options::overwrite_existing);
+        GTEST_SKIP() << "wrote " << reference;
+    }
+    Image expected = loadPng(reference), actual = loadPng(png);
+    ASSERT_TRUE(expected) << reference;
+    ASSERT_TRUE(actual);
+    // Text smoothing may differ a little between font versions; shapes, fills and lines may not.
+    EXPECT_LT(differingShare(expected.get(), actual.get()), 0.01) << r.reference;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, RenderReference,
+    ::testing::Values(Rendering{"report97.png", "xls_report97.xls", {"--size", "800x420"}},
+                      Rendering{"report95-zoom50.png", "xls_report95.xls", {"--size", "480x260", "--zoom", "50"}},
+                      Rendering{"report97-zoom200.png", "xls_report97.xls", {"--size", "1200x700", "--zoom", "200"}},
+                      Rendering{"formatted.png", "report-biff8.xls", {"--size", "800x500"}},
+                      Rendering{"invoice-nogrid.png", "invoice.xls", {"--size", "500x200", "--no-grid"}}),
+    [](const auto& info) {
+        std::string name = info.param.reference;
+        name = name.substr(0, name.find('.'));
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+}  // namespace
