@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and shows what the system does: writes the example
 # workbooks into demo-output/, shows what independent readers (xlrd, gnumeric)
-# and our own reader (xlsdump) find in them, then converts a Japanese CSV
-# file into a workbook with the converter.
+# and our own reader (xlsdump) find in them, draws them as the viewer shows
+# them (PNG and PDF), then converts a Japanese CSV file into a workbook with
+# the converter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,6 +22,14 @@ for f in "$out"/*.xls; do
   echo "-- xlsdump (our reader) prints:"
   ./build/bin/xlsdump "$f" | head -n 11
 done
+
+echo "== viewer: the example books drawn by xlsrender"
+./build/bin/xlsrender "$out/xls_report97.xls" -o "$out/xls_report97.png" --size 900x460
+./build/bin/xlsrender "$out/xls_report95.xls" -o "$out/xls_report95-zoom50.png" --size 480x260 --zoom 50
+./build/bin/xlsrender "$out/xls_report97.xls" -o "$out/xls_report97-zoom200.png" --size 1400x800 --zoom 200
+./build/bin/xlsrender "$out/report-biff8.xls" -o "$out/report-biff8.pdf" --size 800x500
+./build/bin/xlsrender "$out/invoice.xls" -o "$out/invoice.png" --size 500x200 --no-grid
+ls -l "$out"/*.png "$out"/*.pdf
 
 echo "== converter: a CSV file in code page 932 with a field definition file"
 printf '売上明細,W20/B,F12/R,,W3\n品名,ANK\n数量,NUMJ\n単価,NUMJ\n備考,ANK\n' | iconv -f UTF-8 -t CP932 > "$out/sales.fld"
