@@ -59,6 +59,7 @@ int drawScreen(int firstRow) {
     viewer::ViewerDocument document;
     if (!document.openBook(bookPath())) return 1;
     auto surface = platform::drawing::CairoSurface::createImage(1280, 1024);
+    if (!surface) return 1;
     viewer::SheetView view(document);
     view.setViewRect({0, 0, 1280, 1024});
     view.setFirstCell(0, firstRow);

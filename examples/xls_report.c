@@ -154,7 +154,7 @@ static int buildTemplate(const char* path) {
 
 static int fillInvoice(const char* path, const char* templatePath) {
     int book = 0;
-    char text[64];
+    char text[64] = "";
     if (!XlsOpenBook(path, templatePath, &book)) {
         check(0, "invoice");
         return 1;

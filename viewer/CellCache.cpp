@@ -39,9 +39,14 @@ bool CellCache::flush() {
 }
 
 void CellCache::append(const void* data, size_t count) {
+    if (failed_) return;
     const auto* bytes = static_cast<const uint8_t*>(data);
     pending_.insert(pending_.end(), bytes, bytes + count);
-    if (pending_.size() >= kFlushBytes) flush();
+    // A full disk ends appending: what is missing then reads as empty.
+    if (pending_.size() >= kFlushBytes && !flush()) {
+        failed_ = true;
+        pending_.clear();
+    }
 }
 
 bool CellCache::writeAt(uint64_t offset, const void* data, size_t count) {

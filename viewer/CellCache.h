@@ -25,6 +25,8 @@ public:
     // The end of the data, appended bytes not yet on disk included.
     uint64_t size() const { return fileSize_ + pending_.size(); }
 
+    // False once the file could not take what was appended.
+    bool good() const { return !failed_; }
     // Adds bytes at the end; they reach the file in large pieces.
     void append(const void* data, size_t count);
     // Overwrites bytes already in the cache; false on a write failure.
@@ -40,6 +42,7 @@ private:
     std::unique_ptr<platform::FileStream> file_;
     uint64_t fileSize_ = 0;
     std::vector<uint8_t> pending_;  // appended, not yet written
+    bool failed_ = false;
     // A window of the file kept for reading along a row.
     uint64_t windowStart_ = 0;
     std::vector<uint8_t> window_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/NumberText.h"
 #include "viewer/CellCache.h"
 #include "xlsqrb2.h"
 
@@ -20,22 +21,14 @@ constexpr int kFontSlot = 96;
 constexpr uint16_t kEmpty = 0xFFFF;
 constexpr int kDefaultColUnits = 2208;
 constexpr double kDefaultRowPoints = 13.5;
+// Looks and fonts are numbered in 16 bits; a file claiming more is not believed.
+constexpr int kMaxCount = 65536;
+// Font sizes beyond what a spreadsheet allows would overflow pixel sums.
+constexpr double kMinPoints = 1.0, kMaxPoints = 409.0;
 // "ＭＳ ゴシック" in code page 932: the face when a book has no font to give.
 const char* const kFallbackFace = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
 
 enum CellKind : uint8_t { kText = 0, kNumber = 1, kInteger = 2, kNone = 4 };
-
-// Numbers as "%f" without trailing zeros or a bare decimal point: 2.5, 3, 1234.5.
-std::string numberText(double value) {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%f", value);
-    std::string text = buffer;
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
-}
 
 void putU16(std::string& out, uint16_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
@@ -102,9 +95,9 @@ bool ViewerDocument::openBook(const std::string& path) {
 
     int attrs = 0, formats = 0, fonts = 0;
     XlsGetAttrCnt(&attrs, &formats, &fonts);
-    attrCount_ = attrs + 1;
-    formatCount_ = formats + 1;
-    fontCount_ = fonts + 1;
+    attrCount_ = std::clamp(attrs, 0, kMaxCount) + 1;
+    formatCount_ = std::clamp(formats, 0, kMaxCount) + 1;
+    fontCount_ = std::clamp(fonts, 0, kMaxCount) + 1;
 
     // Both areas start as 0xFF: not fetched yet.
     attrAreaOffset_ = 0;
@@ -116,6 +109,11 @@ bool ViewerDocument::openBook(const std::string& path) {
         cache_->append(unset.data(), piece);
         done += piece;
     }
+    if (!cache_->good()) {
+        closeBook();
+        XlsSetErrorNo(1);
+        return false;
+    }
     return true;
 }
 
@@ -124,7 +122,8 @@ int ViewerDocument::closeBook() {
     open_ = false;
     cache_.reset();
     sheets_.clear();
-    XlsSelectBook(bookId_);
+    // An id the core no longer knows (closed behind our back) must not close whatever is selected.
+    if (!XlsSelectBook(bookId_)) return 0;
     return XlsCloseBook(1);
 }
 
@@ -135,7 +134,7 @@ ViewerDocument::SheetInfo* ViewerDocument::currentInfo() {
 
 void ViewerDocument::selectSheet() {
     if (!open_) return;
-    XlsSelectBook(bookId_);
+    if (!XlsSelectBook(bookId_)) return;
     XlsSheetNo(currentSheet);
     SheetInfo* info = currentInfo();
     if (!info || info->known) return;
@@ -204,44 +203,42 @@ void ViewerDocument::decodeRowsUpTo(int row) {
         entries.clear();
         if (!failed) XlsGetReadBin(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, -1);
         int j = 0;
-        while (j < info.cols) {
-            int c = info.cols;
+        // The cells of row i in column order, until one of another row or the sheet's end.
+        while (info.readerPosition != -1 && !failed) {
+            int col = 0, cellRow = 0, xf = 0, valueKind = 0, integer = 0;
+            double number = 0;
+            text_[0] = '\0';
+            const int next = XlsGetReadBin(&col, &cellRow, &xf, text_.data(), kTextSize, &valueKind, &number,
+                                           &integer, info.readerPosition);
+            if (next < 0) {
+                failed = true;
+                break;
+            }
+            if (next == 0) {
+                info.readerPosition = -1;
+                break;
+            }
+            if (cellRow != i) break;  // stays unread for a later row (an earlier row's cell never fits)
+            info.readerPosition = next;
+            // Columns beyond the sheet's extent, or behind one already filled, are dropped.
+            if (col >= info.cols || col < j) continue;
             CellKind kind = kText;
-            int xf = 0;
             std::string text;
-            if (info.readerPosition != -1 && !failed) {
-                int col = 0, cellRow = 0, valueKind = 0, integer = 0;
-                double number = 0;
-                text_[0] = '\0';
-                const int next = XlsGetReadBin(&col, &cellRow, &xf, text_.data(), kTextSize, &valueKind, &number,
-                                               &integer, info.readerPosition);
-                if (next < 0) {
-                    failed = true;
-                } else if (next == 0) {
-                    info.readerPosition = -1;
-                } else if (cellRow == i) {
-                    info.readerPosition = next;
-                    c = col;
-                    switch (valueKind) {
-                    case 1: text = text_.data(); break;
-                    case 2: kind = kNumber; text = numberText(number); break;
-                    case 3: kind = kInteger; text = numberText(number); break;
-                    default: break;  // blank: its look only
-                    }
-                    if (text.size() > kMaxCellText) text.resize(kMaxCellText);
-                }
-                // A cell of another row stays unread for a later row.
+            switch (valueKind) {
+            case 1: text = text_.data(); break;
+            case 2: kind = kNumber; text = common::numberText(number); break;
+            case 3: kind = kInteger; text = common::numberText(number); break;
+            default: break;  // blank: its look only
             }
-            if (c < 0) c = j;  // the core never gives one; keeps the row aligned
-            for (; j < c && j < info.cols; ++j) putU16(entries, kEmpty);
-            if (j < info.cols && c < info.cols) {
-                putU16(entries, static_cast<uint16_t>(text.size()));
-                entries += text;
-                entries.push_back(static_cast<char>(kind));
-                putU16(entries, static_cast<uint16_t>(xf));
-                ++j;
-            }
+            if (text.size() > kMaxCellText) text.resize(kMaxCellText);
+            for (; j < col; ++j) putU16(entries, kEmpty);
+            putU16(entries, static_cast<uint16_t>(text.size()));
+            entries += text;
+            entries.push_back(static_cast<char>(kind));
+            putU16(entries, static_cast<uint16_t>(xf));
+            ++j;
         }
+        for (; j < info.cols; ++j) putU16(entries, kEmpty);
         cache_->append(entries.data(), entries.size());
     }
 }
@@ -321,11 +318,16 @@ FontInfo ViewerDocument::getFontInfo(int f) {
         std::memset(&slot, 0, sizeof slot);
         double points = 0;
         int colour = 0, style = 0, underline = 0;
-        XlsGetFont(f, slot.face, 65, &points, &colour, &style, &underline);
-        slot.points = points;
-        slot.colour = colour;
-        slot.style = style;
-        slot.underline = underline;
+        if (XlsGetFont(f, slot.face, 65, &points, &colour, &style, &underline) && slot.face[0] != '\0') {
+            slot.points = std::isfinite(points) ? std::clamp(points, kMinPoints, kMaxPoints) : fallback.points;
+            slot.colour = colour;
+            slot.style = style;
+            slot.underline = underline;
+        } else {  // no such font, or one the core cannot give: the fallback face
+            std::memset(&slot, 0, sizeof slot);
+            std::memcpy(slot.face, kFallbackFace, std::strlen(kFallbackFace));
+            slot.points = fallback.points;
+        }
         cache_->writeAt(offset, &slot, sizeof slot);
     }
     slot.face[sizeof slot.face - 1] = '\0';

@@ -58,18 +58,6 @@ ValueKind classifyValue(std::string_view text, double& number, int& integer) {
     return number > -2147483648.0 && number < 2147483647.0 ? ValueKind::Integer : ValueKind::Floating;
 }
 
-std::string numberText(double value) {
-    char buf[400];  // the largest double has 309 digits before the point
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    if (ec != std::errc()) return {};
-    std::string text(buf, end);
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
-    }
-    return text;
-}
-
 bool copyWhole(std::string_view text, char* buffer, int size) {
     if (text.size() + 1 > static_cast<size_t>(size)) {
         buffer[0] = '\0';

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/NumberText.h"
+
 namespace xls {
 
 enum class ValueKind { Text = 0, Floating = 1, Integer = 2, Formula = 3 };
@@ -15,8 +17,7 @@ enum class ValueKind { Text = 0, Floating = 1, Integer = 2, Formula = 3 };
 // decimal value in every case.
 ValueKind classifyValue(std::string_view text, double& number, int& integer);
 
-// A number as "%f" writes it, without trailing zeros or a trailing point.
-std::string numberText(double value);
+using common::numberText;
 
 // A double as a 32-bit integer: truncated toward zero, saturated, 0 for NaN.
 int toInt(double value);

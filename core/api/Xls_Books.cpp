@@ -13,18 +13,25 @@ using namespace xls;
 
 namespace {
 
-// Ends the engine book of a state the way its mode asks for.
+// Ends the engine book of a state the way its mode asks for. A book that
+// could not be written stays open in the engine; as its id ends all the
+// same, it is then let go without writing, so that nothing is left behind.
 int closeEngineBook(const AttrState& s, int save) {
     if (!bookStillOpen(s)) return kNotOpen;  // closed by other means; only the id is left to end
+    int rc = kOk;
     switch (s.mode) {
     case BookMode::Read:
         return XM_ReadClose(s.handle);
     case BookMode::Template:
-        return XM_OpenClose(s.handle, save);
+        rc = XM_OpenClose(s.handle, save);
+        if (rc != kOk && bookStillOpen(s)) XM_OpenClose(s.handle, 0);
+        return rc;
     case BookMode::Created:
-        break;
+        rc = save ? XM_Close(s.handle) : XM_Cancel(s.handle);
+        if (rc != kOk && bookStillOpen(s)) XM_Cancel(s.handle);
+        return rc;
     }
-    return save ? XM_Close(s.handle) : XM_Cancel(s.handle);
+    return rc;
 }
 
 int closeSelected(int save) {

@@ -254,7 +254,8 @@ std::optional<Rgb> CairoSurface::pixel(int x, int y) {
 }
 
 bool CairoSurface::writePng(const std::string& path) {
-    if (state_->pdf) return false;
+    // A context in error has stopped drawing: the picture would be incomplete.
+    if (state_->pdf || cairo_status(state_->cr.get()) != CAIRO_STATUS_SUCCESS) return false;
     cairo_surface_flush(state_->surface.get());
     return cairo_surface_write_to_png(state_->surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
@@ -264,8 +265,9 @@ void CairoSurface::showPage() {
 }
 
 bool CairoSurface::finish() {
+    const bool drawn = cairo_status(state_->cr.get()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_finish(state_->surface.get());
-    return cairo_surface_status(state_->surface.get()) == CAIRO_STATUS_SUCCESS;
+    return drawn && cairo_surface_status(state_->surface.get()) == CAIRO_STATUS_SUCCESS;
 }
 
 void CairoSurface::setInputPendingCallback(std::function<bool()> callback) {

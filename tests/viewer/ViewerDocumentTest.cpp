@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ReaderSupport.h"
 #include "TestSupport.h"
 #include "viewer/ViewerDocument.h"
 #include "xlsqrb2.h"
@@ -119,21 +120,42 @@ TEST_F(ViewerDocumentTest, RowsAreDecodedOnceAndOnlyAsFarAsAsked) {
     EXPECT_EQ(doc.getCellText(1999 % 4, 1999).text, "1999");
 }
 
+// Rewrites the last column + 1 of the first sheet's DIMENSIONS record.
+void claimColumns(const std::string& path, uint16_t columns) {
+    std::string stream;
+    testing_support::Bytes bytes = testing_support::readWorkbookStream(path, &stream);
+    int dimensions = 0;
+    for (size_t at = 0; at + 4 <= bytes.size();) {
+        const uint16_t op = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+        const uint16_t len = static_cast<uint16_t>(bytes[at + 2] | bytes[at + 3] << 8);
+        if (op == 0x0200 && dimensions++ == 0) {
+            bytes[at + 4 + 10] = static_cast<uint8_t>(columns);
+            bytes[at + 4 + 11] = static_cast<uint8_t>(columns >> 8);
+        }
+        at += 4u + len;
+    }
+    ASSERT_EQ(dimensions, 1);
+    ASSERT_TRUE(testing_support::writeCompound(path, stream, bytes));
+}
+
 TEST_F(ViewerDocumentTest, CellsBeyondTheReportedExtentAreNeverShown) {
+    // Six cells in each of three rows, but the sheet claims three columns.
     const std::string path = writeBook(dir, "extent.xls", [&](int h) {
-        for (int col = 0; col < 3; ++col) XM_WriteInt(h, 0, col, 0, col + 1);
-        XM_WriteInt(h, 0, 0, 1, 7);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 6; ++col) XM_WriteInt(h, 0, col, row, row * 10 + col);
     });
+    claimColumns(path, 3);
     ASSERT_TRUE(doc.openBook(path));
     int cols = 0, rows = 0;
     doc.getExtents(cols, rows);
     ASSERT_EQ(cols, 3);
-    ASSERT_EQ(rows, 2);
-    EXPECT_EQ(doc.getCellText(3, 0).text, "");
-    EXPECT_EQ(doc.getCellText(2, 0).text, "3");
-    EXPECT_FALSE(doc.getCellText(2, 0).nextHasText);
-    EXPECT_EQ(doc.getCellText(0, 1).text, "7");
-    EXPECT_EQ(doc.getCellText(0, 2).text, "");
+    ASSERT_EQ(rows, 3);
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) EXPECT_EQ(doc.getCellText(col, row).text, std::to_string(row * 10 + col));
+        EXPECT_EQ(doc.getCellText(3, row).text, "");
+        EXPECT_FALSE(doc.getCellText(2, row).nextHasText);
+    }
+    EXPECT_EQ(doc.getCellText(0, 3).text, "");
 }
 
 TEST_F(ViewerDocumentTest, SizesNamesAndFontsComeFromTheBook) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -124,7 +125,7 @@ std::string coreMessage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int render(int argc, char** argv) {
     Options o;
     if (const int rc = parseOptions(argc, argv, o); rc != 0) {
         if (rc < 0) std::fputs(kUsage, stdout);
@@ -166,4 +167,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return render(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "xlsrender: %s\n", e.what());
+        return 1;
+    }
 }

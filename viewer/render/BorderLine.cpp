@@ -1,6 +1,7 @@
 #include "viewer/render/BorderLine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -43,7 +44,7 @@ std::vector<LineSegment> dashedLineSegments(int x1, int y1, int x2, int y2, cons
     const int length = a2 - a1;
     auto point = [&](int pos, int& x, int& y) {
         int a = a1 + pos;
-        int b = b1 + (b2 - b1) * pos / length;
+        int b = b1 + static_cast<int>(static_cast<int64_t>(b2 - b1) * pos / length);
         x = alongX ? a : b;
         y = alongX ? b : a;
     };

@@ -286,9 +286,10 @@ bool SheetView::paint(DrawingSurface& surface) {
     };
     bool interrupted = false;
     y = cellsTop_;
+    // Hidden rows (height 0) draw nothing and are passed over.
     for (int row = firstRow_; rowsToPaint(row, y); ++row) {
         int h = rowPixels(row);
-        if (y + h >= updateRect_.top) {
+        if (h > 0 && y + h >= updateRect_.top) {
             if (surface.inputPending()) {
                 interrupted = true;
                 break;
@@ -303,7 +304,7 @@ bool SheetView::paint(DrawingSurface& surface) {
         y = cellsTop_;
         for (int row = firstRow_; rowsToPaint(row, y); ++row) {
             int h = rowPixels(row);
-            if (y + h >= updateRect_.top) {
+            if (h > 0 && y + h >= updateRect_.top) {
                 if (surface.inputPending()) {
                     updateRect_.top = y;
                     interrupted = true;
@@ -377,7 +378,11 @@ void SheetView::fillCell(DrawingSurface& surface, const Rect& cell, const CellAt
     if (entry->brush) {
         surface.fillRect(cell, *entry->brush);
     } else if (entry->tile) {
-        for (const TileCopy& c : tileCopies(cell, entry->tileSize)) {
+        // Only the part that can show: a huge cell at a high resolution would take millions of tiles.
+        const Rect visible{std::max(cell.left, updateRect_.left), std::max(cell.top, updateRect_.top),
+                           std::min(cell.right, updateRect_.right), std::min(cell.bottom, updateRect_.bottom)};
+        if (visible.width() <= 0 || visible.height() <= 0) return;
+        for (const TileCopy& c : tileCopies(visible, entry->tileSize)) {
             surface.copyTile(*entry->tile, c.sx, c.sy, c.width, c.height, c.dx, c.dy);
         }
     }
