@@ -276,3 +276,21 @@ TEST_F(ViewerDocumentTest, SaveCopyWritesTheFileAsOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewerDocumentIds, ABookClosedBehindTheDocumentsBackLeavesOtherBooksAlone) {
+    TempDir dir;
+    const std::string path = writeBook(dir, "a.xls", [](int h) { XM_WriteStr(h, 0, 0, 0, "a"); });
+    ViewerDocument doc;
+    ASSERT_TRUE(doc.openBook(path));
+    XlsAllClose();  // the host ends every book id, the document's too
+    int other = 0;
+    ASSERT_EQ(XlsCreateBook(dir.path("other.xls").c_str(), 97, 1, &other), 1);
+    EXPECT_EQ(doc.closeBook(), 0);
+    // The new book is still open and selected.
+    EXPECT_EQ(XlsPutStr("still here", "A1"), 1);
+    EXPECT_EQ(XlsCloseBook(1), 1);
+}
+
+}  // namespace
