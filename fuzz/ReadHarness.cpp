@@ -19,7 +19,9 @@ std::string scratchPath() {
     return path;
 }
 
-bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
+}  // namespace
+
+bool writeHarnessInput(const std::string& path, const uint8_t* data, size_t size) {
     if (size == 0) return false;
     const bool wholeFile = data[0] & 1;
     const char* stream = (data[0] & 2) ? "Book" : "Workbook";
@@ -38,6 +40,8 @@ bool writeInput(const std::string& path, const uint8_t* data, size_t size) {
     writer->stream().writeAt(0, data, size);
     return writer->commit();
 }
+
+namespace {
 
 void askEverything(int book) {
     char text[300];
@@ -77,7 +81,7 @@ void askEverything(int book) {
 
 void runReadHarness(const uint8_t* data, size_t size) {
     const std::string path = scratchPath();
-    if (writeInput(path, data, size)) {
+    if (writeHarnessInput(path, data, size)) {
         int book = XM_ReadOpen(path.c_str());
         if (book >= 0) {
             askEverything(book);

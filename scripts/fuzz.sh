@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the reader fuzzer with clang (libFuzzer, ASan, UBSan) and runs it for
-# a bounded time (first argument, seconds; 60 by default), starting from
-# workbooks our own writer makes and the inputs kept in tests/fixtures/fuzz.
+# Builds the fuzzers with clang (libFuzzer, ASan, UBSan) and runs each for a
+# bounded time (first argument, seconds; 60 by default), starting from
+# workbooks our own writer makes and the inputs kept in tests/fixtures/fuzz:
+# read_fuzzer (the reader's queries and template loading) and view_fuzzer
+# (the viewer's document and drawing).
 # An input that breaks the reader is left as build-fuzz/crash-*: copy it into
 # tests/fixtures/fuzz/ as NAME.bin so that the unit tests replay it forever.
 set -euo pipefail
@@ -12,7 +14,7 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DXLS_FUZZ=ON -DBUILD_TESTING=OFF -DXLS_BUILD_BENCH=OFF >/dev/null
 fi
-ninja -C build-fuzz read_fuzzer >/dev/null
+ninja -C build-fuzz read_fuzzer view_fuzzer >/dev/null
 
 # Seeds: the example workbooks, as whole files and as bare workbook streams.
 corpus=build-fuzz/corpus
@@ -33,5 +35,10 @@ for name in os.listdir(src):
         if ole.exists(stream):
             open(os.path.join(dst, name + ".stream"), "wb").write(flag + ole.openstream(stream).read())
 PY
-./build-fuzz/bin/read_fuzzer -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 \
-  -artifact_prefix=build-fuzz/crash- -print_final_stats=0 "$corpus" tests/fixtures/fuzz 2>&1 | tail -n 3
+for fuzzer in read_fuzzer view_fuzzer; do
+  mkdir -p "$corpus-$fuzzer"
+  cp -n "$corpus"/* "$corpus-$fuzzer"/ 2>/dev/null || true
+  echo "$fuzzer:"
+  ./build-fuzz/bin/$fuzzer -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+    -artifact_prefix=build-fuzz/crash- -print_final_stats=0 "$corpus-$fuzzer" tests/fixtures/fuzz 2>&1 | tail -n 3
+done
