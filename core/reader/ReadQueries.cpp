@@ -193,33 +193,27 @@ namespace {
 
 // The width COLINFO gives col, scanning from position to the sheet's first row.
 std::optional<int> colInfoWidth(Book& book, int sheet, int col, int64_t position) {
-    const int64_t start = sheetStart(book, sheet);
-    RecordReader in(*book.file);
-    in.seek(position);
-    while (in.header()) {
-        const uint16_t opcode = in.opcode;
-        if (opcode == op::EOF_ || opcode == op::ROW || isCellRecord(opcode)) break;
-        if (opcode == op::BOF) {
-            if (in.at != start && !in.skipSubstream()) break;
-            continue;
-        }
-        if (opcode == op::COLINFO) {
-            if (!in.fetch(10)) break;
+    std::optional<int> width;
+    walkSheetHead(book, sheet, position, [&](RecordReader& in) {
+        if (in.opcode == op::COLINFO) {
+            if (!in.fetch(10)) return false;
             const RecordData d = recordData(in);
-            if (!d.has(10) || col < d.u16(0) || col > d.u16(2)) continue;
+            if (!d.has(10) || col < d.u16(0) || col > d.u16(2)) return true;
             // Ascending queries start again from this record.
             book.readPosition[0] = in.at <= INT32_MAX ? static_cast<int32_t>(in.at) : 0;
-            return (d.u16(8) & 1) ? 0 : d.u16(4);
+            width = (d.u16(8) & 1) ? 0 : d.u16(4);
+            return false;
         }
-        if (opcode == op::STANDARDWIDTH) {
-            if (!in.fetch(2)) break;
-            if (in.fetched < 2) continue;
-            uint16_t width = recordData(in).u16(0);
-            book.sheets[static_cast<size_t>(sheet)].standardWidth = static_cast<int16_t>(width);
-            sheetCache(book, sheet).standardWidth = width;
+        if (in.opcode == op::STANDARDWIDTH) {
+            if (!in.fetch(2)) return false;
+            if (in.fetched < 2) return true;
+            uint16_t standard = recordData(in).u16(0);
+            book.sheets[static_cast<size_t>(sheet)].standardWidth = static_cast<int16_t>(standard);
+            sheetCache(book, sheet).standardWidth = standard;
         }
-    }
-    return std::nullopt;
+        return true;
+    });
+    return width;
 }
 
 // The width of a column without COLINFO: the sheet's STANDARDWIDTH wherever
@@ -267,27 +261,20 @@ int pageMode(int handle, int sheet, PageMode& out) {
     if (int r = checkSheet(handle, sheet, book); r != kOk) return r;
     out.margins = {};
     std::array<bool, 4> seen{};
-    const int64_t start = sheetStart(*book, sheet);
-    RecordReader in(*book->file);
-    in.seek(start);
-    while (in.header()) {
+    int result = kCannotOpen;
+    walkSheetHead(*book, sheet, sheetStart(*book, sheet), [&](RecordReader& in) {
         const uint16_t opcode = in.opcode;
-        if (opcode == op::EOF_ || opcode == op::ROW || isCellRecord(opcode)) break;
-        if (opcode == op::BOF) {
-            if (in.at != start && !in.skipSubstream()) break;
-            continue;
-        }
         int margin = opcode == op::LEFTMARGIN ? 0 : opcode == op::TOPMARGIN ? 1 : opcode == op::RIGHTMARGIN ? 2
                    : opcode == op::BOTTOMMARGIN ? 3 : -1;
         if (margin >= 0) {
-            if (!in.fetch(8)) break;
-            if (in.fetched < 8) continue;
+            if (!in.fetch(8)) return false;
+            if (in.fetched < 8) return true;
             out.margins[static_cast<size_t>(margin)] = truncatedInt(recordData(in).f64(0) * 25.4);
             seen[static_cast<size_t>(margin)] = true;
         } else if (opcode == op::SETUP) {
-            if (!in.fetch(12)) break;
+            if (!in.fetch(12)) return false;
             const RecordData d = recordData(in);
-            if (!d.has(12)) continue;
+            if (!d.has(12)) return true;
             out.options = d.u16(10);
             // The "no printer settings" flag means A4 at 100 %.
             out.paperSize = (out.options & 0x0004) ? 9 : d.u16(0);
@@ -295,10 +282,12 @@ int pageMode(int handle, int sheet, PageMode& out) {
             const int defaults[4] = {20, 25, 20, 25};
             for (size_t i = 0; i < 4; ++i)
                 if (!seen[i]) out.margins[i] = defaults[i];
-            return kOk;
+            result = kOk;
+            return false;
         }
-    }
-    return kCannotOpen;
+        return true;
+    });
+    return result;
 }
 
 int bookVersion(int handle) {

@@ -76,26 +76,32 @@ InBlock findInBlock(Book& book, int sheet, uint32_t dbCell, int row, CellScan& s
 
 }  // namespace
 
+void walkSheetHead(Book& book, int sheet, int64_t from, const std::function<bool(RecordReader&)>& visit) {
+    const int64_t start = sheetStart(book, sheet);
+    RecordReader in(*book.file);
+    in.seek(from);
+    while (in.header()) {
+        const uint16_t opcode = in.opcode;
+        if (opcode == op::EOF_ || opcode == op::ROW || isCellRecord(opcode)) return;
+        if (opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) return;
+            continue;
+        }
+        if (!visit(in)) return;
+    }
+}
+
 void readSheetHead(Book& book, int sheet) {
     SheetCache& cache = sheetCache(book, sheet);
     if (cache.headRead) return;
     cache.headRead = true;
     const bool biff8 = book.isBiff8();
-    const int64_t start = sheetStart(book, sheet);
-    RecordReader in(*book.file);
-    in.seek(start);
-    while (in.header()) {
-        const uint16_t opcode = in.opcode;
-        if (opcode == op::EOF_ || opcode == op::ROW || isCellRecord(opcode)) break;
-        if (opcode == op::BOF) {
-            if (in.at != start && !in.skipSubstream()) break;
-            continue;
-        }
-        if (opcode == op::INDEX && !cache.hasIndex) {
-            if (!in.fetch()) break;
+    walkSheetHead(book, sheet, sheetStart(book, sheet), [&](RecordReader& in) {
+        if (in.opcode == op::INDEX && !cache.hasIndex) {
+            if (!in.fetch()) return false;
             const RecordData d = recordData(in);
             const size_t first = biff8 ? 16 : 12;
-            if (!d.has(first)) continue;
+            if (!d.has(first)) return true;
             cache.hasIndex = true;
             cache.indexFirstRow = biff8 ? d.u32(4) : d.u16(4);
             cache.indexRowLimit = biff8 ? d.u32(8) : d.u16(6);
@@ -104,11 +110,12 @@ void readSheetHead(Book& book, int sheet) {
                 if (position & 0x80000000u) break;  // a negative position ends the list
                 cache.dbCells.push_back(position);
             }
-        } else if (opcode == op::DEFAULTROWHEIGHT && !cache.defaultRowHeight) {
-            if (!in.fetch(4)) break;
+        } else if (in.opcode == op::DEFAULTROWHEIGHT && !cache.defaultRowHeight) {
+            if (!in.fetch(4)) return false;
             if (in.fetched >= 4) cache.defaultRowHeight = recordData(in).u16(2);
         }
-    }
+        return true;
+    });
     // Rows without a single block cannot be found through the index.
     if (cache.hasIndex && cache.dbCells.empty() && !(cache.indexFirstRow == 0 && cache.indexRowLimit == 0))
         cache.indexBroken = true;

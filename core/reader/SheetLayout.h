@@ -3,6 +3,7 @@
 // INDEX record, the ROW records, and where each row's cells lie. Learned on
 // first need and kept in the sheet's cache.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -11,6 +12,12 @@
 namespace xls {
 
 struct Book;
+class RecordReader;
+
+// Visits the sheet's records from position from up to its first ROW or cell
+// record (or its EOF), passing over embedded substreams such as charts;
+// visit returns false to stop.
+void walkSheetHead(Book& book, int sheet, int64_t from, const std::function<bool(RecordReader&)>& visit);
 
 // Reads the records before the sheet's first row: INDEX and DEFAULTROWHEIGHT.
 void readSheetHead(Book& book, int sheet);
