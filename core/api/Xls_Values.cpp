@@ -51,6 +51,15 @@ double numberOf(const CellValue& v) {
     return number;
 }
 
+// The number of the position's first cell; 0 when it has no value.
+int readFirstNumber(const char* position, double& number) {
+    CellValue v;
+    bool found = false;
+    const int rc = readFirst(position, v, found);
+    if (rc == kOk && found) number = numberOf(v);
+    return rc;
+}
+
 }  // namespace
 
 extern "C" {
@@ -170,24 +179,20 @@ int XlsGetValue(char* buffer, int size, const char* position) { return XlsGetStr
 int XlsGetLong(int* value, const char* position) {
     return guardedXls([&] {
         if (!value) return static_cast<int>(kBadParameter);
-        *value = 0;
-        CellValue v;
-        bool found = false;
-        if (int rc = readFirst(position, v, found); rc != kOk || !found) return rc;
-        *value = toInt(numberOf(v));
-        return static_cast<int>(kOk);
+        double number = 0;
+        const int rc = readFirstNumber(position, number);
+        *value = toInt(number);
+        return rc;
     });
 }
 
 int XlsGetDouble(double* value, const char* position) {
     return guardedXls([&] {
         if (!value) return static_cast<int>(kBadParameter);
-        *value = 0;
-        CellValue v;
-        bool found = false;
-        if (int rc = readFirst(position, v, found); rc != kOk || !found) return rc;
-        *value = numberOf(v);
-        return static_cast<int>(kOk);
+        double number = 0;
+        const int rc = readFirstNumber(position, number);
+        *value = number;
+        return rc;
     });
 }
 

@@ -215,16 +215,21 @@ int setRangeAttr(Book& book, Sheet& sheet, int col1, int row1, int col2, int row
     return kOk;
 }
 
+int orderRectangle(const Book& book, int& col1, int& row1, int& col2, int& row2) {
+    auto colOk = [](int c) { return c >= 0 && c < kColumnLimit; };
+    auto rowOk = [&](int r) { return r >= 0 && r < book.rowLimit(); };
+    if (!colOk(col1) || !colOk(col2) || !rowOk(row1) || !rowOk(row2)) return kBadPosition;
+    if (col1 > col2) std::swap(col1, col2);
+    if (row1 > row2) std::swap(row1, row2);
+    return kOk;
+}
+
 int applyRangeAttr(int handle, int sheetNo, int col1, int row1, int col2, int row2, const CellAttr& attr,
                    Combine mode) {
     BookTable& table = BookTable::instance();
     Book* book = table.find(handle);
     if (!book) return kNotOpen;
-    auto colOk = [](int c) { return c >= 0 && c < kColumnLimit; };
-    auto rowOk = [&](int r) { return r >= 0 && r < book->rowLimit(); };
-    if (!colOk(col1) || !colOk(col2) || !rowOk(row1) || !rowOk(row2)) return kBadPosition;
-    if (col1 > col2) std::swap(col1, col2);
-    if (row1 > row2) std::swap(row1, row2);
+    if (int rc = orderRectangle(*book, col1, row1, col2, row2); rc != kOk) return rc;
     if (int rc = table.checkSheet(handle, sheetNo, book); rc != kOk) return rc;
     return setRangeAttr(*book, book->sheets[static_cast<size_t>(sheetNo)], col1, row1, col2, row2, attr, mode);
 }

@@ -62,6 +62,10 @@ int setCellAttr(Book& book, Sheet& sheet, int col, int row, const CellAttr& attr
 int setRangeAttr(Book& book, Sheet& sheet, int col1, int row1, int col2, int row2, const CellAttr& attr,
                  Combine mode);
 
+// Checks the corners of a rectangle against the book's sheet size and puts
+// them in order (col1 <= col2, row1 <= row2): 0 or -32.
+int orderRectangle(const Book& book, int& col1, int& row1, int& col2, int& row2);
+
 // Validates handle, corners (any order) and sheet, then setRangeAttr: 0, -3,
 // -4, -32 or -5.
 int applyRangeAttr(int handle, int sheet, int col1, int row1, int col2, int row2, const CellAttr& attr,

@@ -1,6 +1,4 @@
 // Cell edges over a range: single edges, grids and boxes.
-#include <algorithm>
-
 #include "core/engine/Book.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
@@ -26,12 +24,8 @@ CellAttr lineAttr(Edge edge, int line) {
 int boxLine(int handle, int sheet, int col1, int row1, int col2, int row2, int line) {
     Book* book = BookTable::instance().find(handle);
     if (!book) return kNotOpen;
-    auto colOk = [](int c) { return c >= 0 && c < kColumnLimit; };
-    auto rowOk = [&](int r) { return r >= 0 && r < book->rowLimit(); };
-    if (!colOk(col1) || !colOk(col2) || !rowOk(row1) || !rowOk(row2)) return kBadPosition;
     // The box goes round the rectangle whichever corners were given.
-    if (col1 > col2) std::swap(col1, col2);
-    if (row1 > row2) std::swap(row1, row2);
+    if (int rc = orderRectangle(*book, col1, row1, col2, row2); rc != kOk) return rc;
 
     struct Side {
         Edge edge;
