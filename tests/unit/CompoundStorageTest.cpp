@@ -7,7 +7,6 @@
 #include <gsf/gsf-utils.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "TestSupport.h"
 #include "platform/CompoundStorage.h"
@@ -15,15 +14,6 @@
 using namespace testing_support;
 
 namespace {
-
-std::vector<std::string> oleListing(const std::string& path) {
-    RunResult r = run({python(), oracleScript("ole_info.py"), path});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // A compound file like one a spreadsheet program leaves behind: a workbook,
 // property streams and a storage with its own class.

@@ -18,11 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-struct Version {
-    const char* name;
-    int (*create)(const char*, int);
-};
-const Version kVersions[] = {{"biff8", XM_Create97}, {"biff5", XM_Create}};
 
 // Data of the book: Sheet1 A1:C3 holds 1..9 row by row, Sheet2 A1 = 10 and
 // B2 = 20, Sheet3 A1 = 30 and B2 = 40. Formulas go to column E from row 11.
@@ -175,7 +170,7 @@ const FormulaCase kFormulas[] = {
 constexpr int kFirstFormulaRow = 10;
 constexpr int kFormulaCol = 4;
 
-std::string writeFormulaBook(const TempDir& tmp, const Version& v) {
+std::string writeFormulaBook(const TempDir& tmp, const BookVersion& v) {
     std::string path = tmp.path(std::string("formulas-") + v.name + ".xls");
     int h = v.create(path.c_str(), 3);
     EXPECT_GE(h, 0);
@@ -281,7 +276,7 @@ void checkFormulas(const json& sheets, bool libreOffice) {
 TEST(FormulaReadBack, GnumericRecalculatesAndShowsTheFormulas) {
     if (!haveProgram("ssconvert")) GTEST_SKIP() << "gnumeric not installed";
     TempDir tmp;
-    for (const auto& v : kVersions) {
+    for (const auto& v : kBookVersions) {
         SCOPED_TRACE(v.name);
         std::string path = writeFormulaBook(tmp, v);
         // Left alone, gnumeric shows cached results; told to, it calculates.
@@ -298,13 +293,13 @@ TEST(FormulaReadBack, LibreOfficeRecalculatesAndShowsTheFormulas) {
     if (!haveProgram("soffice")) GTEST_SKIP() << "LibreOffice not installed";
     TempDir tmp;
     std::vector<std::string> paths;
-    for (const auto& v : kVersions) paths.push_back(writeFormulaBook(tmp, v));
+    for (const auto& v : kBookVersions) paths.push_back(writeFormulaBook(tmp, v));
     // LibreOffice calculates every formula of a .xls file on load, cached
     // result or not: the formulas without one and the stale result show it.
     auto books = readManyWithLibreOffice(paths);
     TempDir xlsx;
     ASSERT_TRUE(convertWithLibreOffice(paths, "xlsx", xlsx.dir().string()));
-    for (const auto& v : kVersions) {
+    for (const auto& v : kBookVersions) {
         SCOPED_TRACE(v.name);
         std::string stem = std::string("formulas-") + v.name;
         ASSERT_EQ(books[stem].size(), 3u);
@@ -323,7 +318,7 @@ FormulaResult result(short kind, double value, const std::string& text = "") {
 }
 
 // A book whose first row holds formulas with cached results of every kind.
-std::string writeCachedBook(const TempDir& tmp, const Version& v, const std::string& text) {
+std::string writeCachedBook(const TempDir& tmp, const BookVersion& v, const std::string& text) {
     const FormulaResult results[] = {result(0, 2.5), result(1, 1), result(2, 7), result(3, 0, text),
                                      result(3, 0, "abc"), result(3, 0, "")};
     const char* formulas[] = {"=1+1.5", "=1<2", "=1/0", "=\"日本\"&\"語\"", "=\"abc\"", "=\"\""};
@@ -338,7 +333,7 @@ std::string writeCachedBook(const TempDir& tmp, const Version& v, const std::str
 
 TEST(FormulaReadBack, XlrdReadsCachedResultsOfEveryKind) {
     TempDir tmp;
-    for (const auto& v : kVersions) {
+    for (const auto& v : kBookVersions) {
         SCOPED_TRACE(v.name);
         const bool biff8 = v.create == XM_Create97;
         // xlrd counts the bytes of a BIFF5 text result as characters, so that a
@@ -384,7 +379,7 @@ TEST(FormulaReadBack, XlrdReadsCachedResultsOfEveryKind) {
 TEST(FormulaReadBack, GnumericShowsCachedResults) {
     if (!haveProgram("ssconvert")) GTEST_SKIP() << "gnumeric not installed";
     TempDir tmp;
-    for (const auto& v : kVersions) {
+    for (const auto& v : kBookVersions) {
         SCOPED_TRACE(v.name);
         // Not told to recalculate, gnumeric shows what the cells cache.
         auto sheets = readWithGnumeric(writeCachedBook(tmp, v, sjis("日本語")));

@@ -6,26 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "ReaderSupport.h"
 #include "TestSupport.h"
 #include "xlsqrb2.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct Cell {
-    int rc = 0, kind = -1;
-    double value = 0;
-    std::string text;
-};
-
-Cell readCell(int h, int sheet, int col, int row) {
-    Cell c;
-    char text[256] = {};
-    c.rc = XM_Read(h, sheet, col, row, &c.kind, &c.value, text, sizeof text);
-    c.text = text;
-    return c;
-}
 
 // The XF index the cell iterator reports for (col, row) of sheet 0, or -1.
 int xfOf(int h, int col, int row) {
@@ -84,12 +71,12 @@ TEST_F(MarkerFunctions, EveryMarkerOfTheNameOnTheSheetIsWritten) {
     EXPECT_EQ(XM_WriteFunch(h, 0, "**name", 0, 1, "1+2"), 0);
     ASSERT_EQ(XM_Close(h), 0);
     readBack([&](int r) {
-        EXPECT_EQ(readCell(r, 0, 2, 1).text, "x");
-        EXPECT_EQ(readCell(r, 0, 4, 5).text, "x");
-        EXPECT_DOUBLE_EQ(readCell(r, 0, 1, 2).value, 2.5);
-        EXPECT_DOUBLE_EQ(readCell(r, 0, 3, 6).value, 2.5);
-        EXPECT_DOUBLE_EQ(readCell(r, 1, 0, 2).value, 7);
-        EXPECT_EQ(readCell(r, 1, 1, 0).rc, -7);  // sheet 1 was not asked for text
+        EXPECT_EQ(readAt(r, 0, 2, 1).text, "x");
+        EXPECT_EQ(readAt(r, 0, 4, 5).text, "x");
+        EXPECT_DOUBLE_EQ(readAt(r, 0, 1, 2).value, 2.5);
+        EXPECT_DOUBLE_EQ(readAt(r, 0, 3, 6).value, 2.5);
+        EXPECT_DOUBLE_EQ(readAt(r, 1, 0, 2).value, 7);
+        EXPECT_EQ(readAt(r, 1, 1, 0).status, -7);  // sheet 1 was not asked for text
         EXPECT_EQ(xfOf(r, 2, 3), xfOf(r, 2, 2));  // the formula took the marker's look
     });
 }
@@ -105,7 +92,7 @@ TEST_F(MarkerFunctions, Failures) {
     // Walked from the last marker: D6 is written, then B2 moved above row 0 fails.
     EXPECT_EQ(XM_WriteStrh(h, 0, "**total", 0, -2, "y"), -32);
     ASSERT_EQ(XM_Close(h), 0);
-    readBack([&](int r) { EXPECT_EQ(readCell(r, 0, 3, 3).text, "y"); });
+    readBack([&](int r) { EXPECT_EQ(readAt(r, 0, 3, 3).text, "y"); });
 }
 
 TEST_F(MarkerFunctions, AttributesAtMarkersAndTheirRanges) {
@@ -143,11 +130,11 @@ TEST_F(MarkerFunctions, CurrentBookFormsUseTheMarkerLook) {
     ASSERT_EQ(XL_Close(), 0);
     EXPECT_EQ(XL_WriteStrh("**name", 0, 0, "x"), -3);
     readBack([&](int r) {
-        EXPECT_EQ(readCell(r, 0, 1, 2).text, "under the first");
-        EXPECT_EQ(readCell(r, 0, 3, 2).text, "bold neighbour");
+        EXPECT_EQ(readAt(r, 0, 1, 2).text, "under the first");
+        EXPECT_EQ(readAt(r, 0, 3, 2).text, "bold neighbour");
         EXPECT_EQ(xfOf(r, 3, 2), xfOf(r, 2, 2));
-        EXPECT_DOUBLE_EQ(readCell(r, 0, 3, 1).value, 5);
-        EXPECT_DOUBLE_EQ(readCell(r, 0, 5, 5).value, 5);
+        EXPECT_DOUBLE_EQ(readAt(r, 0, 3, 1).value, 5);
+        EXPECT_DOUBLE_EQ(readAt(r, 0, 5, 5).value, 5);
     });
 }
 
@@ -157,8 +144,8 @@ TEST_F(MarkerFunctions, XlsBooksOpenedOnATemplateOrInPlace) {
     EXPECT_EQ(XlsPutStr("v", "**total_[0:1]"), 1);
     EXPECT_EQ(XlsCloseBook(1), 1);
     readBack([&](int r) {
-        EXPECT_EQ(readCell(r, 0, 1, 2).text, "v");
-        EXPECT_EQ(readCell(r, 0, 3, 6).text, "v");
+        EXPECT_EQ(readAt(r, 0, 1, 2).text, "v");
+        EXPECT_EQ(readAt(r, 0, 3, 6).text, "v");
     });
 
     // Without a template the file itself is changed.
@@ -166,15 +153,15 @@ TEST_F(MarkerFunctions, XlsBooksOpenedOnATemplateOrInPlace) {
     EXPECT_EQ(XlsPutLong(9, "A10"), 1);
     EXPECT_EQ(XlsCloseBook(1), 1);
     readBack([&](int r) {
-        EXPECT_EQ(readCell(r, 0, 1, 2).text, "v");
-        EXPECT_DOUBLE_EQ(readCell(r, 0, 0, 9).value, 9);
+        EXPECT_EQ(readAt(r, 0, 1, 2).text, "v");
+        EXPECT_DOUBLE_EQ(readAt(r, 0, 0, 9).value, 9);
     });
 
     // Closed without saving: the file stays as it was.
     ASSERT_EQ(XlsOpenBook(outPath.c_str(), nullptr, &id), 1);
     EXPECT_EQ(XlsPutLong(10, "A10"), 1);
     EXPECT_EQ(XlsCloseBook(0), 1);
-    readBack([&](int r) { EXPECT_DOUBLE_EQ(readCell(r, 0, 0, 9).value, 9); });
+    readBack([&](int r) { EXPECT_DOUBLE_EQ(readAt(r, 0, 0, 9).value, 9); });
 
     EXPECT_EQ(XlsOpenBook(dir.path("missing.xls").c_str(), "", &id), 0);
     int error = 0;

@@ -11,11 +11,6 @@ using nlohmann::json;
 
 namespace {
 
-struct Version {
-    const char* name;
-    int (*create)(const char*, int);
-};
-const Version kVersions[] = {{"biff8", XM_Create97}, {"biff5", XM_Create}};
 
 std::string longJapanese(int chars) {
     std::string out;
@@ -25,7 +20,7 @@ std::string longJapanese(int chars) {
 }
 
 // A book with a bit of everything on its first sheet and long texts on its second.
-std::string writeValuesBook(const TempDir& tmp, const Version& v) {
+std::string writeValuesBook(const TempDir& tmp, const BookVersion& v) {
     std::string path = tmp.path(std::string("values-") + v.name + ".xls");
     int h = v.create(path.c_str(), 2);
     EXPECT_GE(h, 0);
@@ -54,7 +49,7 @@ std::string writeValuesBook(const TempDir& tmp, const Version& v) {
 
 TEST(ReadBack, XlrdSeesEveryValue) {
     TempDir tmp;
-    for (const auto& v : kVersions) {
+    for (const auto& v : kBookVersions) {
         SCOPED_TRACE(v.name);
         json book = readWithXlrd(writeValuesBook(tmp, v));
         ASSERT_FALSE(book.contains("error")) << book.dump();
@@ -93,7 +88,7 @@ TEST(ReadBack, GnumericAndLibreOfficeSeeTheSameTable) {
         {"banana", "200", "2.25", "バナナ", "", "", "", "", "", ""},
         {"cherry", "300", "3.25", "さくらんぼ", "", "", "", "", "", ""},
     };
-    for (const auto& v : kVersions) {
+    for (const auto& v : kBookVersions) {
         SCOPED_TRACE(v.name);
         std::string path = writeValuesBook(tmp, v);
         auto gnumeric = readWithGnumeric(path);

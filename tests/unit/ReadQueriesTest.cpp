@@ -16,21 +16,6 @@ using xls::ByteWriter;
 
 namespace {
 
-struct ReadResult {
-    int status = 0;
-    int kind = -1;
-    double value = 0;
-    std::string text;
-};
-
-ReadResult readAt(int book, int sheet, int col, int row, int textSize = 512) {
-    ReadResult r;
-    std::vector<char> text(static_cast<size_t>(std::max(textSize, 1)), '\x7f');
-    r.status = XM_Read(book, sheet, col, row, &r.kind, &r.value, text.data(), textSize);
-    if (textSize > 0 && (r.status == 0 || r.status == -8)) r.text = text.data();
-    return r;
-}
-
 class Opened {
 public:
     Opened(const TempDir& tmp, const BiffBuilder& b, const char* name = "book.xls") {

@@ -1,5 +1,6 @@
 #include "ReaderSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -327,6 +328,14 @@ std::vector<ReadCell> iterateSheet(int book, int sheet, bool* ok, int limit) {
     }
     if (ok) *ok = false;
     return cells;
+}
+
+ReadResult readAt(int book, int sheet, int col, int row, int textSize) {
+    ReadResult r;
+    std::vector<char> text(static_cast<size_t>(std::max(textSize, 1)), '\x7f');
+    r.status = XM_Read(book, sheet, col, row, &r.kind, &r.value, text.data(), textSize);
+    if (textSize > 0 && (r.status == 0 || r.status == -8)) r.text = text.data();
+    return r;
 }
 
 }  // namespace testing_support

@@ -80,6 +80,16 @@ Bytes readWorkbookStream(const std::string& path, std::string* streamName = null
 enum class Producer { Xlwt, Gnumeric8, Gnumeric5, LibreOffice, LibreOfficeFormulas };
 const std::string& producedBook(Producer producer);
 
+// One cell as XM_Read gives it: status (0, or the error), kind, value and
+// text (kept for 0 and -8 only), read with a buffer of textSize bytes.
+struct ReadResult {
+    int status = 0;
+    int kind = -1;
+    double value = 0;
+    std::string text;
+};
+ReadResult readAt(int book, int sheet, int col, int row, int textSize = 512);
+
 // What xlrd reads (tests/oracle/xlrd_facts.py).
 nlohmann::json xlrdFacts(const std::string& path);
 

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "ReaderSupport.h"
 #include "TestSupport.h"
@@ -34,28 +33,6 @@ std::string writeBase(const TempDir& dir, const std::string& name = "base.xls") 
     EXPECT_EQ(XM_WriteDouble(h, 0, 2, 2, 1.5), 0);
     EXPECT_EQ(XM_Close(h), 0);
     return path;
-}
-
-struct ReadValue {
-    int rc = 0, kind = -1;
-    double value = 0;
-    std::string text;
-};
-ReadValue readCell(int h, int sheet, int col, int row) {
-    ReadValue v;
-    char text[256] = {};
-    v.rc = XM_Read(h, sheet, col, row, &v.kind, &v.value, text, sizeof text);
-    v.text = text;
-    return v;
-}
-
-std::vector<std::string> oleListing(const std::string& path) {
-    RunResult r = run({python(), oracleScript("ole_info.py"), path});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // The workbook stream of source put into a new file beside a macro project storage.
@@ -170,12 +147,12 @@ TEST(Template, SharedStringsOfTheTemplateReadBackAfterWriting) {
 
     const int r = XM_ReadOpen(out.c_str());
     ASSERT_GE(r, 0);
-    EXPECT_EQ(readCell(r, 0, 0, 0).text, "alpha");
-    EXPECT_EQ(readCell(r, 0, 1, 0).text, "beta");
-    EXPECT_EQ(readCell(r, 0, 0, 5).text, "gamma");
-    EXPECT_EQ(readCell(r, 0, 1, 5).text, "alpha");
-    EXPECT_EQ(readCell(r, 0, 2, 2).value, 1.5);
-    EXPECT_EQ(readCell(r, 0, 1, 1).rc, -7);  // the marker is a blank now
+    EXPECT_EQ(readAt(r, 0, 0, 0).text, "alpha");
+    EXPECT_EQ(readAt(r, 0, 1, 0).text, "beta");
+    EXPECT_EQ(readAt(r, 0, 0, 5).text, "gamma");
+    EXPECT_EQ(readAt(r, 0, 1, 5).text, "alpha");
+    EXPECT_EQ(readAt(r, 0, 2, 2).value, 1.5);
+    EXPECT_EQ(readAt(r, 0, 1, 1).status, -7);  // the marker is a blank now
     EXPECT_EQ(XM_ReadClose(r), 0);
 
     const auto facts = readWithXlrd(out);
@@ -201,8 +178,8 @@ TEST(Template, BiffFiveTemplatesKeepTheirVersion) {
     const int r = XM_ReadOpen(out.c_str());
     ASSERT_GE(r, 0);
     EXPECT_EQ(XM_GetVersion(r), 0);
-    EXPECT_EQ(readCell(r, 1, 0, 0).text, "five");
-    EXPECT_EQ(readCell(r, 0, 0, 0).value, 3.0);
+    EXPECT_EQ(readAt(r, 1, 0, 0).text, "five");
+    EXPECT_EQ(readAt(r, 0, 0, 0).value, 3.0);
     EXPECT_EQ(XM_ReadClose(r), 0);
 }
 

@@ -8,10 +8,12 @@
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "core/engine/BookTable.h"
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 
 extern char** environ;
 
@@ -100,6 +102,28 @@ std::string python() { return "/usr/bin/python3"; }
 std::string oracleScript(const std::string& name) { return std::string(XLS_TEST_ORACLE_DIR) + "/" + name; }
 std::string fixture(const std::string& name) { return std::string(XLS_TEST_FIXTURE_DIR) + "/" + name; }
 std::string sjis(const std::string& utf8) { return platform::utf8ToCp932(utf8); }
+
+std::vector<std::string> oleListing(const std::string& path) {
+    RunResult r = run({python(), oracleScript("ole_info.py"), path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> fuzzInputs() {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(fixture("fuzz"))) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".bin") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        inputs.emplace_back(entry.path().filename().string(),
+                            std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    return inputs;
+}
+
+const BookVersion kBookVersions[2] = {{"biff8", XM_Create97}, {"biff5", XM_Create}};
 
 }  // namespace testing_support
 

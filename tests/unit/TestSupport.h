@@ -1,8 +1,10 @@
 #pragma once
 // Shared helpers of the tests: a scratch folder, running the oracle programs.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,17 @@ std::string fixture(const std::string& name);
 
 // Code page 932 bytes of a UTF-8 text.
 std::string sjis(const std::string& utf8);
+// The storages and streams of a compound file as olefile lists them (tests/oracle/ole_info.py), a line each.
+std::vector<std::string> oleListing(const std::string& path);
+// The inputs kept in tests/fixtures/fuzz, by file name.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> fuzzInputs();
+
+// The two file versions tests write books in.
+struct BookVersion {
+    const char* name;
+    int (*create)(const char*, int);
+};
+extern const BookVersion kBookVersions[2];
 
 }  // namespace testing_support
 
