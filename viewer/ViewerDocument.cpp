@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -69,6 +68,8 @@ ViewerDocument::ViewerDocument() : text_(kTextSize + 1) {}
 
 ViewerDocument::~ViewerDocument() { closeBook(); }
 
+unsigned long long ViewerDocument::fontAreaOffset() const { return static_cast<uint64_t>(attrCount_) * kAttrSlot; }
+
 int ViewerDocument::sheetCount() const { return static_cast<int>(sheets_.size()); }
 
 bool ViewerDocument::openBook(const std::string& path) {
@@ -96,13 +97,10 @@ bool ViewerDocument::openBook(const std::string& path) {
     int attrs = 0, formats = 0, fonts = 0;
     XlsGetAttrCnt(&attrs, &formats, &fonts);
     attrCount_ = std::clamp(attrs, 0, kMaxCount) + 1;
-    formatCount_ = std::clamp(formats, 0, kMaxCount) + 1;
     fontCount_ = std::clamp(fonts, 0, kMaxCount) + 1;
 
     // Both areas start as 0xFF: not fetched yet.
-    attrAreaOffset_ = 0;
-    fontAreaOffset_ = static_cast<uint64_t>(attrCount_) * kAttrSlot;
-    const uint64_t areaBytes = fontAreaOffset_ + static_cast<uint64_t>(fontCount_ + 1) * kFontSlot;
+    const uint64_t areaBytes = fontAreaOffset() + static_cast<uint64_t>(fontCount_ + 1) * kFontSlot;
     const std::vector<uint8_t> unset(32767, 0xFF);
     for (uint64_t done = 0; done < areaBytes;) {
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(unset.size(), areaBytes - done));
@@ -288,7 +286,7 @@ void ViewerDocument::getAttr(int n, CellAttr& attr) {
     if (n == -1) n = 15;
     if (!open_ || n < 0 || n >= attrCount_) return;
     selectSheet();
-    const uint64_t offset = attrAreaOffset_ + static_cast<uint64_t>(n) * kAttrSlot;
+    const uint64_t offset = static_cast<uint64_t>(n) * kAttrSlot;
     CellAttr slot;
     if (cache_->readAt(offset, &slot, sizeof slot) == sizeof slot && !allFF(&slot)) {
         attr = slot;
@@ -311,7 +309,7 @@ FontInfo ViewerDocument::getFontInfo(int f) {
         if (f >= fontCount_) return fallback;
     }
     if (f < 0) return fallback;
-    const uint64_t offset = fontAreaOffset_ + static_cast<uint64_t>(f + 1) * kFontSlot;
+    const uint64_t offset = fontAreaOffset() + static_cast<uint64_t>(f + 1) * kFontSlot;
     FontSlot slot;
     if (cache_->readAt(offset, &slot, sizeof slot) != sizeof slot) return fallback;
     if (allFF(&slot)) {

@@ -3,7 +3,6 @@
 // Sheets, rows, looks and fonts are fetched on first use and kept in a
 // scratch file (CellCache); memory holds only per-sheet offset and size tables.
 // Several views may draw one document; only its owner opens and closes it.
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,8 +95,10 @@ private:
     std::string fileName_;
     std::unique_ptr<CellCache> cache_;
     std::vector<SheetInfo> sheets_;
-    int attrCount_ = 0, formatCount_ = 0, fontCount_ = 0;
-    long long attrAreaOffset_ = 0, fontAreaOffset_ = 0;
+    // Looks and fonts as counted at open, plus one; the scratch file holds a
+    // slot for each: the looks from offset 0, the fonts behind them.
+    int attrCount_ = 0, fontCount_ = 0;
+    unsigned long long fontAreaOffset() const;
     int fileVersion_ = -1;
     std::vector<char> text_;  // core texts land here
 };
