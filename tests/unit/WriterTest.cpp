@@ -69,6 +69,12 @@ TEST_F(WriterTest, EmptyBiff8BookHasTheExpectedStructure) {
         std::vector<uint16_t> tail = opcodes(recs, indexOf(recs, op::DIMENSIONS, i), eof + 1);
         EXPECT_EQ(tail, (std::vector<uint16_t>{op::DIMENSIONS, op::WINDOW2, op::SELECTION, op::PHONETIC, op::EOF_}));
         EXPECT_EQ(recs[indexOf(recs, op::DIMENSIONS, i)].data, Bytes(14, 0));
+        // SELECTION: pane 3, active cell A1, reference 0 of a count of 1, the reference A1:A1.
+        const Bytes& sel = recs[indexOf(recs, op::SELECTION, i)].data;
+        ASSERT_EQ(sel.size(), 15u);
+        EXPECT_EQ(sel[0], 3);
+        EXPECT_EQ(getU16(sel.data() + 7), 1);
+        EXPECT_EQ(sel.size(), 9u + 6u * getU16(sel.data() + 7));
         uint16_t window = getU16(recs[indexOf(recs, op::WINDOW2, i)].data.data());
         EXPECT_EQ(window, s == 0 ? 0x06B6 : 0x00B6);
     }
@@ -174,3 +180,22 @@ TEST_F(WriterTest, Biff5GlobalsAndSheetsUseTheirOwnRecords) {
 }
 
 }  // namespace
+
+// gnumeric checks every record it reads and reports a damaged one on its
+// standard error ("File is most likely corrupted", with the failed condition).
+TEST_F(WriterTest, GnumericFindsNoDamagedRecordInNewBooks) {
+    if (!haveProgram("ssconvert")) GTEST_SKIP() << "gnumeric not installed";
+    for (int version : {95, 97}) {
+        SCOPED_TRACE(version);
+        std::string path = tmp.path("clean" + std::to_string(version) + ".xls");
+        int h = version == 95 ? XM_Create(path.c_str(), 2) : XM_Create97(path.c_str(), 2);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(XM_WriteStr(h, 0, 0, 0, "text"), 0);
+        ASSERT_EQ(XM_WriteDouble(h, 1, 1, 3, 2.5), 0);
+        ASSERT_EQ(XM_Close(h), 0);
+        RunResult r = run({"ssconvert", path, tmp.path("clean" + std::to_string(version) + ".csv")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err.find("corrupted"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Condition"), std::string::npos) << r.err;
+    }
+}
