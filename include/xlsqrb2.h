@@ -1,6 +1,8 @@
 /* XlsQrb2: create, read and change BIFF5/BIFF8 workbooks.
  *
- * Texts are zero-terminated code page 932 (Shift-JIS) byte strings. Cell
+ * Texts are zero-terminated code page 932 (Shift-JIS) byte strings, file
+ * names included: UTF-8 text must be converted first (iconv_open("CP932",
+ * "UTF-8")), or Japanese and other non-ASCII characters come out garbled. Cell
  * positions are given column first, then row, both from 0. XM_ functions take
  * a book handle (0..31) and return 0 or a handle on success, a negative error
  * code on failure:
@@ -13,6 +15,12 @@
  */
 #ifndef XLSQRB2_H
 #define XLSQRB2_H
+
+/* The version of the library family these declarations belong to. */
+#define XLSQRB2_VERSION_MAJOR 1
+#define XLSQRB2_VERSION_MINOR 0
+#define XLSQRB2_VERSION_PATCH 0
+#define XLSQRB2_VERSION "1.0.0"
 
 #ifdef __cplusplus
 extern "C" {

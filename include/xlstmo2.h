@@ -10,6 +10,12 @@
 #ifndef XLSTMO2_H
 #define XLSTMO2_H
 
+/* The version of the library family these declarations belong to. */
+#define XLSTMO2_VERSION_MAJOR 1
+#define XLSTMO2_VERSION_MINOR 0
+#define XLSTMO2_VERSION_PATCH 0
+#define XLSTMO2_VERSION "1.0.0"
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and shows what the system does: writes the example
+# Builds the libraries, programs and examples (not the tests) and shows what the system does: writes the example
 # workbooks into demo-output/, shows what independent readers (xlrd, gnumeric)
 # and our own reader (xlsdump) find in them, draws them as the viewer shows
 # them (PNG and PDF), then converts a Japanese CSV file into a workbook with
@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+BUILD_TARGETS=programs bash scripts/build.sh
 out=demo-output
 rm -rf "$out"
 mkdir -p "$out"
@@ -37,3 +37,8 @@ printf 'りんご,120,98.5,"赤い, 甘い"\r\nみかん,340,45,"小粒"\r\nぶ�
 ./build/bin/xlstmo "IF$out/sales.csv" "OF$out/sales.xls" "FF$out/sales.fld" CSV
 echo "-- xlsdump $out/sales.xls:"
 ./build/bin/xlsdump "$out/sales.xls" | head -n 6
+
+echo "== converter: a plain UTF-8 CSV file, quoted fields and numbers, without a field file"
+printf 'name,amount,note\n"pear, green",3.5,"two\nlines"\nりんご,-7,"say ""hi"""\n' > "$out/plain.csv"
+./build/bin/xlstmo --csv "$out/plain.csv" "$out/plain.xls" --sheet Prices
+./build/bin/xlsdump "$out/plain.xls"

@@ -1,4 +1,5 @@
 // xlsdump: prints every sheet of a workbook as CSV through the read API.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include <getopt.h>
+
 #include "platform/CodePage.h"
+#include "tools/cli/ProgramSupport.h"
 #include "xlsqrb2.h"
 
 namespace {
@@ -17,14 +21,22 @@ constexpr const char* kUsage =
     "Usage: xlsdump [options] FILE.xls\n"
     "Prints every sheet of an Excel 95 or 97 workbook as CSV in UTF-8: a line\n"
     "\"# NAME\" with the sheet's name, then its rows from the first row and the\n"
-    "first column to the last ones holding a value.\n"
+    "first column to the last ones holding a value. FILE \"-\" reads the\n"
+    "workbook from standard input.\n"
     "\n"
     "Options:\n"
-    "  -s, --sheet N   print only sheet N (counted from 0)\n"
+    "  -s, --sheet=N   print only sheet N (counted from 0)\n"
     "  -h, --help      print this help\n"
+    "  -V, --version   print the version\n"
     "\n"
-    "Exit status: 0 when every sheet was printed, 1 when the file cannot be read,\n"
-    "2 for a bad command line.\n";
+    "Exit status: 0 when every sheet was printed, 1 when the file cannot be read\n"
+    "or the output cannot be written, 2 for a bad command line.\n";
+
+int usageError(const char* message = nullptr, const char* what = nullptr) {
+    if (message) std::fprintf(stderr, "xlsdump: %s%s%s\n", message, what ? " " : "", what ? what : "");
+    std::fputs("Try 'xlsdump --help' for more information.\n", stderr);
+    return 2;
+}
 
 // A field quoted when it holds a separator, a quote or a line break.
 std::string csvField(const std::string& text) {
@@ -41,6 +53,15 @@ std::string numberText(double value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc{} ? std::string(buf, end) : std::string("?");
+}
+
+// The iterator gives a boolean as the text "TRUE " or "FALSE"; the single
+// cell query tells it from a text cell of the same letters.
+bool isBoolean(int book, int sheet, int col, int row) {
+    int kind = -1;
+    double value = 0;
+    char text[16] = {};
+    return XM_Read(book, sheet, col, row, &kind, &value, text, sizeof text) == 0 && kind == 2;
 }
 
 // Prints one sheet; false when its cells could not all be read.
@@ -61,7 +82,9 @@ bool dumpSheet(int book, int sheet) {
                                  &number, &integer, position);
         if (next == 0) break;
         if (next < 0) return false;
-        if (kind == 1)
+        if (kind == 1 && std::strcmp(text.data(), "TRUE ") == 0 && isBoolean(book, sheet, col, row))
+            cells[row][col] = "TRUE";
+        else if (kind == 1)
             cells[row][col] = platform::cp932ToUtf8(text.data());
         else if (kind == 2 || kind == 3)
             cells[row][col] = numberText(number);
@@ -86,52 +109,65 @@ bool dumpSheet(int book, int sheet) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* path = nullptr;
+    static const option kOptions[] = {{"sheet", required_argument, nullptr, 's'},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, 'V'},
+                                      {nullptr, 0, nullptr, 0}};
     int only = -1;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "-s" || arg == "--sheet") {
+    for (int c; (c = getopt_long(argc, argv, "s:hV", kOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 's': {
             char* end = nullptr;
-            if (i + 1 >= argc || (only = static_cast<int>(std::strtol(argv[++i], &end, 10)), *end) || only < 0) {
-                std::fputs("xlsdump: --sheet needs a sheet number\n", stderr);
-                return 2;
-            }
-            continue;
+            errno = 0;
+            const long n = std::strtol(optarg, &end, 10);
+            if (!*optarg || *end || errno || n < 0 || n > 65535) return usageError("--sheet needs a sheet number, not", optarg);
+            only = static_cast<int>(n);
+            break;
         }
-        if (path || (arg.size() > 1 && arg[0] == '-')) {
-            std::fputs(kUsage, stderr);
-            return 2;
+        case 'h':
+            std::fputs(kUsage, stdout);
+            return cli::closeStdout("xlsdump") ? 0 : 1;
+        case 'V':
+            cli::printVersion("xlsdump");
+            return cli::closeStdout("xlsdump") ? 0 : 1;
+        default:  // getopt_long has named the option
+            return usageError();
         }
-        path = argv[i];
     }
-    if (!path) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    if (optind == argc) return usageError("no workbook named");
+    if (argc - optind > 1) return usageError("one workbook at a time; extra argument", argv[optind + 1]);
+
+    std::string path = argv[optind];
+    std::string shown = path;
+    cli::TempCopy input;
+    if (path == "-") {
+        shown = "standard input";
+        if (!input.fillFromStdin()) {
+            std::fprintf(stderr, "xlsdump: cannot read standard input: %s\n", std::strerror(errno));
+            return 1;
+        }
+        path = input.path();
     }
 
-    int book = XM_ReadOpen(path);
+    int book = XM_ReadOpen(path.c_str());
     if (book < 0) {
-        std::fprintf(stderr, "xlsdump: %s: cannot be read as a workbook\n", path);
+        std::fprintf(stderr, "xlsdump: %s: %s\n", shown.c_str(), cli::whyUnreadable(path, {}).c_str());
         return 1;
     }
     bool ok = true;
     char name[8];
     for (int sheet = only < 0 ? 0 : only; XM_GetSheetName(book, sheet, name, sizeof name) == 0; ++sheet) {
         if (!dumpSheet(book, sheet)) {
-            std::fprintf(stderr, "xlsdump: %s: sheet %d cannot be read to its end\n", path, sheet);
+            std::fprintf(stderr, "xlsdump: %s: sheet %d cannot be read to its end\n", shown.c_str(), sheet);
             ok = false;
         }
         if (only >= 0) break;
     }
     if (only >= 0 && XM_GetSheetName(book, only, name, sizeof name) != 0) {
-        std::fprintf(stderr, "xlsdump: %s: there is no sheet %d\n", path, only);
+        std::fprintf(stderr, "xlsdump: %s: there is no sheet %d\n", shown.c_str(), only);
         ok = false;
     }
     XM_ReadClose(book);
-    std::fflush(stdout);
+    if (!cli::closeStdout("xlsdump")) ok = false;
     return ok ? 0 : 1;
 }

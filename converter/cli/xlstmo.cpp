@@ -1,7 +1,11 @@
 // xlstmo: converts a CSV or fixed-length record file into a workbook, from the
 // same option words that the converter's option string takes.
+#include <getopt.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -10,12 +14,23 @@
 
 #include "converter/JobRunner.h"
 #include "converter/MessagePresenter.h"
+#include "converter/PlainCsv.h"
+#include "tools/cli/ProgramSupport.h"
 
 namespace {
 
 const char* const kUsage =
     "usage: xlstmo IFinput OFoutput.xls FFfields.fld CSV|DAT [EBCn] [E95] [NOMSG]\n"
+    "       xlstmo --csv IN.csv OUT.xls [--encoding=utf-8|cp932] [--sheet=NAME] [--biff5]\n"
     "\n"
+    "The second form turns a plain CSV file (quoted fields with doubled quotes,\n"
+    "line breaks inside quotes; UTF-8 unless --encoding=cp932) into a workbook of\n"
+    "one sheet, numbers recognised, without a field definition file. The sheet is\n"
+    "named after the input file unless --sheet names it; --biff5 writes an Excel 95\n"
+    "workbook. IN.csv \"-\" reads standard input, OUT.xls \"-\" writes standard\n"
+    "output. Exit status 0 done, 1 failed, 2 usage error.\n"
+    "\n"
+    "The first form:\n"
     "Converts a CSV file or a file of fixed-length records, described by a field\n"
     "definition file, into a new workbook. Each argument is one option word:\n"
     "  IFname   the input file (CSV text or fixed-length records)\n"
@@ -34,7 +49,59 @@ const char* const kUsage =
     "The exit status is the result code: 0 done, 10 stopped at the sheet's last\n"
     "row, 100 and above an error (the closing message names it). 2 for a usage\n"
     "error. The code table for EBC3 is looked for in $XLSTMO2_DATADIR, else in\n"
-    "share/xlstmo2 of the installation.\n";
+    "share/xlstmo2 of the installation.\n"
+    "\n"
+    "  -h, --help     this help\n"
+    "  -V, --version  the version\n";
+
+int usageError(const std::string& message = {}) {
+    if (!message.empty()) std::fprintf(stderr, "xlstmo: %s\n", message.c_str());
+    std::fputs("Try 'xlstmo --help' for more information.\n", stderr);
+    return 2;
+}
+
+// xlstmo --csv IN OUT: 0 done, 1 failed.
+int convertCsv(const std::string& input, const std::string& output, tmo::PlainCsvJob job) {
+    cli::TempCopy in, out;
+    job.input = input;
+    job.output = output;
+    if (input == "-") {
+        if (!in.fillFromStdin()) {
+            std::fprintf(stderr, "xlstmo: cannot read standard input: %s\n", std::strerror(errno));
+            return 1;
+        }
+        job.input = in.path();
+        if (job.sheetName.empty()) job.sheetName = "Sheet1";
+    }
+    if (output == "-") {
+        if (!out.create(".xls")) {
+            std::fprintf(stderr, "xlstmo: cannot make a temporary file: %s\n", std::strerror(errno));
+            return 1;
+        }
+        job.output = out.path();
+    }
+    tmo::PlainCsvOutcome result = tmo::convertPlainCsv(job);
+    if (!result.ok) {
+        // The names in the message are the user's, not the temporary files'.
+        std::string message = result.message;
+        for (const auto& [temp, shown] : {std::pair{job.input, input == "-" ? std::string("standard input") : input},
+                                          std::pair{job.output, output == "-" ? std::string("standard output") : output}})
+            if (message.rfind(temp, 0) == 0) message = shown + message.substr(temp.size());
+        std::fprintf(stderr, "xlstmo: %s\n", message.c_str());
+        return 1;
+    }
+    if (result.lossyTexts > 0)
+        std::fprintf(stderr, "xlstmo: warning: %d text(s) hold characters that code page 932 lacks; they read \"?\"\n",
+                     result.lossyTexts);
+    if (output == "-") {
+        if (!cli::copyToStdout(job.output)) {
+            std::fprintf(stderr, "xlstmo: cannot write standard output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (!cli::closeStdout("xlstmo")) return 1;
+    }
+    return 0;
+}
 
 // A progress line for inputs that take a while, only on a terminal.
 class TerminalProgress final : public tmo::ProgressObserver {
@@ -65,18 +132,51 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    enum { kCsv = 256, kEncoding, kSheet, kBiff5 };
+    static const option kOptions[] = {{"csv", no_argument, nullptr, kCsv},
+                                      {"encoding", required_argument, nullptr, kEncoding},
+                                      {"sheet", required_argument, nullptr, kSheet},
+                                      {"biff5", no_argument, nullptr, kBiff5},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, 'V'},
+                                      {nullptr, 0, nullptr, 0}};
+    bool csv = false, csvOption = false;
+    tmo::PlainCsvJob job;
+    for (int c; (c = getopt_long(argc, argv, "hV", kOptions, nullptr)) != -1;) {
+        switch (c) {
+        case kCsv: csv = true; break;
+        case kEncoding: {
+            std::string e = optarg;
+            for (char& ch : e) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (e == "utf-8" || e == "utf8") job.cp932 = false;
+            else if (e == "cp932" || e == "shift-jis" || e == "sjis") job.cp932 = true;
+            else return usageError(std::string("unknown encoding \"") + optarg + "\" (utf-8 or cp932)");
+            csvOption = true;
+            break;
+        }
+        case kSheet:
+            if (const std::string problem = tmo::sheetNameProblem(optarg); !problem.empty())
+                return usageError(std::string("--sheet \"") + optarg + "\": " + problem);
+            job.sheetName = optarg;
+            csvOption = true;
+            break;
+        case kBiff5: job.biff8 = false; csvOption = true; break;
+        case 'h':
             std::fputs(kUsage, stdout);
-            return 0;
+            return cli::closeStdout("xlstmo") ? 0 : 1;
+        case 'V':
+            cli::printVersion("xlstmo");
+            return cli::closeStdout("xlstmo") ? 0 : 1;
+        default:  // getopt_long has named the option
+            return usageError();
         }
-        if (std::strncmp(argv[i], "--", 2) == 0) {
-            std::fprintf(stderr, "xlstmo: unknown option %s\n\n%s", argv[i], kUsage);
-            return 2;
-        }
-        words.emplace_back(argv[i]);
     }
+    std::vector<std::string> words(argv + optind, argv + argc);
+    if (csv) {
+        if (words.size() != 2) return usageError("--csv takes an input file and a workbook: xlstmo --csv IN.csv OUT.xls");
+        return convertCsv(words[0], words[1], job);
+    }
+    if (csvOption) return usageError("--encoding, --sheet and --biff5 go with --csv");
     if (words.empty()) {
         std::fputs(kUsage, stderr);
         return 2;

@@ -77,7 +77,7 @@ TEST(XlsDump, HelpAndFailures) {
     RunResult missing = run({kDump, tmp.path("missing.xls")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.out.empty());
-    EXPECT_NE(missing.err.find("cannot be read"), std::string::npos);
+    EXPECT_NE(missing.err.find("missing.xls: No such file or directory"), std::string::npos) << missing.err;
     // A protected book cannot be read either.
     BiffBuilder b(true);
     b.boundSheet("S").global(0x0012, xls::ByteWriter().u16(1).take());

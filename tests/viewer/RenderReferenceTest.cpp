@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "xlsqrb2.h"
 
 using testing_support::run;
 using testing_support::TempDir;
@@ -63,6 +64,27 @@ protected:
         books = std::make_unique<TempDir>();
         ASSERT_EQ(run({FORMATTED_SHEET_PATH, books->dir().string()}).status, 0);
         ASSERT_EQ(run({XLS_REPORT_PATH, books->dir().string()}).status, 0);
+        writeLatinFaces(books->path("latin-fonts.xls"));
+    }
+    // One row per Latin face that workbooks commonly name: the face's name,
+    // then a line of narrow and wide letters in it.
+    static void writeLatinFaces(const std::string& path) {
+        const int book = XM_Create97(path.c_str(), 1);
+        ASSERT_GE(book, 0);
+        XM_SetColWidth(book, 0, 0, 0, 18 * 256);
+        XM_SetColWidth(book, 0, 1, 1, 40 * 256);
+        int row = 0;
+        for (const char* face : {"Arial", "Helvetica", "Times New Roman", "Courier New", "Calibri", "Cambria",
+                                 "Century", "Verdana", "Tahoma"}) {
+            std::vector<short> look(XA_FIELD_COUNT);
+            XM_InitAttr(look.data());
+            look[XA_FONT] = static_cast<short>(XM_FontNo(book, face, 11.0, 0, 0, 0));
+            XM_WriteStr(book, 0, 0, row, face);
+            XM_WriteStr(book, 0, 1, row, "illicit WAVE 0123 iiiiii MMMMMM");
+            XM_SetAttrExt2(book, 0, 0, row, 1, row, look.data());
+            ++row;
+        }
+        ASSERT_EQ(XM_Close(book), 0);
     }
     static void TearDownTestSuite() { books.reset(); }
     static std::unique_ptr<TempDir> books;
@@ -96,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Rendering{"report95-zoom50.png", "xls_report95.xls", {"--size", "480x260", "--zoom", "50"}},
                       Rendering{"report97-zoom200.png", "xls_report97.xls", {"--size", "1200x700", "--zoom", "200"}},
                       Rendering{"formatted.png", "report-biff8.xls", {"--size", "800x500"}},
-                      Rendering{"invoice-nogrid.png", "invoice.xls", {"--size", "500x200", "--no-grid"}}),
+                      Rendering{"invoice-nogrid.png", "invoice.xls", {"--size", "500x200", "--no-grid"}},
+                      Rendering{"latin-fonts.png", "latin-fonts.xls", {"--size", "560x230"}}),
     [](const auto& info) {
         std::string name = info.param.reference;
         name = name.substr(0, name.find('.'));

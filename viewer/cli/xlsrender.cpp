@@ -1,6 +1,9 @@
 // xlsrender: draws one sheet of a workbook as the viewer window shows it
 // (headers, grid, cells) into a PNG image or a PDF page.
+#include <getopt.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/drawing/CairoSurface.h"
+#include "tools/cli/ProgramSupport.h"
 #include "viewer/ViewerDocument.h"
 #include "viewer/render/SheetView.h"
 #include "xlsqrb2.h"
@@ -21,27 +25,40 @@ constexpr const char* kUsage =
     "Usage: xlsrender BOOK.xls -o OUT.png|OUT.pdf [options]\n"
     "Draws one sheet of an Excel 95 or 97 workbook as the viewer shows it:\n"
     "column letters, row numbers, grid lines, fills, borders and cell texts.\n"
+    "BOOK \"-\" reads the workbook from standard input.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE    the picture; .pdf gives a PDF page, anything else PNG\n"
-    "  --sheet N            the sheet, counted from 0 (default 0)\n"
-    "  --zoom Z             percent, 20 to 600 (default 100)\n"
-    "  --size WxH           the view in device pixels (default 1024x768)\n"
-    "  --dpi D              device pixels per inch, 72 to 1200 (default 96)\n"
-    "  --first-row R        the row shown first, as numbered on screen (default 1)\n"
-    "  --first-col C        the column shown first: a letter such as AB, or a number from 1\n"
+    "  -o, --output=FILE    the picture: FILE.png or FILE.pdf; \"-\" writes it to\n"
+    "                       standard output and needs --format\n"
+    "  -f, --format=png|pdf the kind of picture, whatever the name of FILE\n"
+    "  --sheet=N            the sheet, counted from 0 (default 0)\n"
+    "  --zoom=Z             percent, 20 to 600 (default 100)\n"
+    "  --size=WxH           the view in device pixels (default 1024x768)\n"
+    "  --dpi=D              device pixels per inch, 72 to 1200 (default 96)\n"
+    "  --first-row=R        the row shown first, as numbered on screen (default 1)\n"
+    "  --first-col=C        the column shown first: a letter such as AB, or a number from 1\n"
     "  --no-grid            no grid lines\n"
     "  -h, --help           this help\n"
+    "  -V, --version        the version\n"
     "\n"
     "Exit status: 0 when the picture was written, 1 when the workbook cannot be\n"
     "read or the picture cannot be written, 2 for a bad command line.\n";
 
+enum class Format { Unknown, Png, Pdf };
+
 struct Options {
     std::string book, output;
+    Format format = Format::Unknown;
     int sheet = 0, zoom = 100, width = 1024, height = 768, dpi = 96;
     int firstRow = 0, firstCol = 0;
     bool grid = true;
 };
+
+int usageError(const std::string& message = {}) {
+    if (!message.empty()) std::fprintf(stderr, "xlsrender: %s\n", message.c_str());
+    std::fputs("Try 'xlsrender --help' for more information.\n", stderr);
+    return 2;
+}
 
 bool parseInt(std::string_view text, int low, int high, int& out) {
     int value = 0;
@@ -75,46 +92,77 @@ bool parseSize(std::string_view text, int& width, int& height) {
            parseInt(text.substr(x + 1), 16, 20000, height);
 }
 
-// 0 when the options are usable, 2 (after a message) when not; -1 for --help.
-int parseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::string_view& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string_view v;
-        bool ok = true;
-        int row = 0;
-        if (arg == "-h" || arg == "--help") return -1;
-        if (arg == "-o" || arg == "--output") ok = value(v) && !v.empty() && (o.output = v, true);
-        else if (arg == "--sheet") ok = value(v) && parseInt(v, 0, 65535, o.sheet);
-        else if (arg == "--zoom") ok = value(v) && parseInt(v, 20, 600, o.zoom);
-        else if (arg == "--size") ok = value(v) && parseSize(v, o.width, o.height);
-        else if (arg == "--dpi") ok = value(v) && parseInt(v, 72, 1200, o.dpi);
-        else if (arg == "--first-row") ok = value(v) && parseInt(v, 1, 65536, row) && (o.firstRow = row - 1, true);
-        else if (arg == "--first-col") ok = value(v) && parseColumn(v, o.firstCol);
-        else if (arg == "--no-grid") o.grid = false;
-        else if (!arg.empty() && arg[0] != '-' && o.book.empty()) o.book = arg;
-        else ok = false;
-        if (!ok) {
-            std::fprintf(stderr, "xlsrender: bad argument \"%s\"\n%s", argv[i], kUsage);
-            return 2;
-        }
-    }
-    if (o.book.empty() || o.output.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    return 0;
-}
-
 bool endsWith(const std::string& text, std::string_view tail) {
     if (text.size() < tail.size()) return false;
     for (size_t i = 0; i < tail.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(text[text.size() - tail.size() + i])) != tail[i]) return false;
     return true;
+}
+
+// 0 when the options are usable, 2 (after a message) when not; -1 after
+// --help or --version was answered, -3 when that answer could not be written.
+int parseOptions(int argc, char** argv, Options& o) {
+    enum { kSheet = 256, kZoom, kSize, kDpi, kFirstRow, kFirstCol, kNoGrid };
+    static const option kOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                      {"format", required_argument, nullptr, 'f'},
+                                      {"sheet", required_argument, nullptr, kSheet},
+                                      {"zoom", required_argument, nullptr, kZoom},
+                                      {"size", required_argument, nullptr, kSize},
+                                      {"dpi", required_argument, nullptr, kDpi},
+                                      {"first-row", required_argument, nullptr, kFirstRow},
+                                      {"first-col", required_argument, nullptr, kFirstCol},
+                                      {"no-grid", no_argument, nullptr, kNoGrid},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, 'V'},
+                                      {nullptr, 0, nullptr, 0}};
+    for (int c; (c = getopt_long(argc, argv, "o:f:hV", kOptions, nullptr)) != -1;) {
+        const std::string_view v = optarg ? optarg : "";
+        bool ok = true;
+        int row = 0;
+        switch (c) {
+        case 'o': ok = !v.empty() && (o.output = v, true); break;
+        case 'f':
+            if (v == "png") o.format = Format::Png;
+            else if (v == "pdf") o.format = Format::Pdf;
+            else ok = false;
+            break;
+        case kSheet: ok = parseInt(v, 0, 65535, o.sheet); break;
+        case kZoom: ok = parseInt(v, 20, 600, o.zoom); break;
+        case kSize: ok = parseSize(v, o.width, o.height); break;
+        case kDpi: ok = parseInt(v, 72, 1200, o.dpi); break;
+        case kFirstRow: ok = parseInt(v, 1, 65536, row) && (o.firstRow = row - 1, true); break;
+        case kFirstCol: ok = parseColumn(v, o.firstCol); break;
+        case kNoGrid: o.grid = false; break;
+        case 'h':
+            std::fputs(kUsage, stdout);
+            return cli::closeStdout("xlsrender") ? -1 : -3;
+        case 'V':
+            cli::printVersion("xlsrender");
+            return cli::closeStdout("xlsrender") ? -1 : -3;
+        default:  // getopt_long has named the option
+            return usageError();
+        }
+        if (!ok) {
+            const option* named = nullptr;
+            for (const option& opt : kOptions)
+                if (opt.name && opt.val == c) named = &opt;
+            return usageError(std::string("bad value \"") + std::string(v) + "\" for --" +
+                              (named ? named->name : "option"));
+        }
+    }
+    if (optind < argc) o.book = argv[optind++];
+    if (optind < argc) return usageError(std::string("one workbook at a time; extra argument \"") + argv[optind] + "\"");
+    if (o.book.empty()) return usageError("no workbook named");
+    if (o.output.empty()) return usageError("no picture named (-o OUT.png or -o OUT.pdf)");
+    if (o.format == Format::Unknown) {
+        if (endsWith(o.output, ".png")) o.format = Format::Png;
+        else if (endsWith(o.output, ".pdf")) o.format = Format::Pdf;
+        else if (o.output == "-") return usageError("writing to standard output needs --format png or --format pdf");
+        else
+            return usageError("cannot tell the kind of picture from \"" + o.output +
+                              "\": name it .png or .pdf, or give --format png|pdf");
+    }
+    return 0;
 }
 
 std::string coreMessage() {
@@ -128,28 +176,48 @@ std::string coreMessage() {
 static int render(int argc, char** argv) {
     Options o;
     if (const int rc = parseOptions(argc, argv, o); rc != 0) {
-        if (rc < 0) std::fputs(kUsage, stdout);
-        return rc < 0 ? 0 : rc;
+        if (rc == -1) return 0;
+        return rc == -3 ? 1 : rc;
     }
 
+    std::string bookPath = o.book, bookShown = o.book;
+    cli::TempCopy input;
+    if (o.book == "-") {
+        bookShown = "standard input";
+        if (!input.fillFromStdin()) {
+            std::fprintf(stderr, "xlsrender: cannot read standard input: %s\n", std::strerror(errno));
+            return 1;
+        }
+        bookPath = input.path();
+    }
     viewer::ViewerDocument document;
-    if (!document.openBook(o.book)) {
-        std::fprintf(stderr, "xlsrender: cannot read %s: %s\n", o.book.c_str(), coreMessage().c_str());
+    if (!document.openBook(bookPath)) {
+        std::fprintf(stderr, "xlsrender: %s: %s\n", bookShown.c_str(),
+                     cli::whyUnreadable(bookPath, coreMessage()).c_str());
         return 1;
     }
     if (o.sheet >= document.sheetCount()) {
-        std::fprintf(stderr, "xlsrender: %s has %d sheet(s); there is no sheet %d\n", o.book.c_str(),
+        std::fprintf(stderr, "xlsrender: %s has %d sheet(s); there is no sheet %d\n", bookShown.c_str(),
                      document.sheetCount(), o.sheet);
         return 1;
     }
     document.currentSheet = o.sheet;
 
-    const bool pdf = endsWith(o.output, ".pdf");
+    // A picture for standard output is drawn into a temporary file first.
+    const bool toStdout = o.output == "-";
+    const bool pdf = o.format == Format::Pdf;
+    cli::TempCopy picture;
+    if (toStdout && !picture.create(pdf ? ".pdf" : ".png")) {
+        std::fprintf(stderr, "xlsrender: cannot make a temporary file: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::string target = toStdout ? picture.path() : o.output;
+    const std::string shown = toStdout ? "standard output" : o.output;
     std::unique_ptr<platform::drawing::CairoSurface> surface =
-        pdf ? platform::drawing::CairoSurface::createPdf(o.output, o.width, o.height, o.dpi)
+        pdf ? platform::drawing::CairoSurface::createPdf(target, o.width, o.height, o.dpi)
             : platform::drawing::CairoSurface::createImage(o.width, o.height, o.dpi);
     if (!surface) {
-        std::fprintf(stderr, "xlsrender: cannot make %s\n", o.output.c_str());
+        std::fprintf(stderr, "xlsrender: cannot make %s\n", shown.c_str());
         return 1;
     }
 
@@ -161,10 +229,17 @@ static int render(int argc, char** argv) {
     view.layout(o.zoom);
     view.paintWhole(*surface);
 
-    const bool written = pdf ? surface->finish() : surface->writePng(o.output);
+    const bool written = pdf ? surface->finish() : surface->writePng(target);
     if (!written) {
-        std::fprintf(stderr, "xlsrender: cannot write %s\n", o.output.c_str());
+        std::fprintf(stderr, "xlsrender: cannot write %s\n", shown.c_str());
         return 1;
+    }
+    if (toStdout) {
+        if (!cli::copyToStdout(target)) {
+            std::fprintf(stderr, "xlsrender: cannot write standard output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        if (!cli::closeStdout("xlsrender")) return 1;
     }
     return 0;
 }
