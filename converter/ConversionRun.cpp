@@ -160,6 +160,14 @@ int ConversionRun::convert() {
                     end = true;
                     break;
                 }
+                // A line's values fill one row: a line that ends early or goes
+                // on past the last field would shift every later value.
+                const bool last = i + 1 == ff.fields.size();
+                if (last ? rc == FieldReader::kComma : rc != FieldReader::kComma) {
+                    result = kCsvFieldCount;
+                    lineNumber_ = reader.fieldLine();
+                    break;
+                }
                 const FieldDef& f = ff.fields[i];
                 FieldDecoder::decodeCsv(f.attribute, text, slots[i]);
                 if (hasCondition(f.attribute)) total += FieldDecoder::test(f, slots[i]);
@@ -179,11 +187,16 @@ int ConversionRun::convert() {
             }
             if (++recordsSeen % kProgressEvery == 0) report(rowsWritten_, reader.bytesRead(), reader.fileSize(), false);
         }
+        if (result == kSuccess && reader.endedBeforeData()) {
+            result = kCsvDataStopped;
+            lineNumber_ = reader.fieldLine();
+        }
         report(rowsWritten_, reader.bytesRead(), reader.fileSize(), true);
     }
 
     bookOpen_ = false;
-    book_.close();
+    // The rows count only once they are in the file.
+    if (book_.close() < 0 && result < kBusy) result = kWriteFailed;
     return result;
 }
 
