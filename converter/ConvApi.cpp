@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/CallLock.h"
 #include "converter/JobRunner.h"
 #include "converter/PendingSettings.h"
 #include "converter/ResultCodes.h"
@@ -42,26 +43,40 @@ void copyOut(const std::string& text, char* out, int size) {
 extern "C" {
 
 int _ConvPutExcelVer(int version) {
+    const xls::CallLock lock;
     pendingSettings().version = version;
     return 1;
 }
-int _ConvPutXlsName(const char* name) { return putName(pendingSettings().outputName, name); }
-int _ConvPutOldName(const char* name) { return putName(pendingSettings().inputName, name); }
-int _ConvPutFieldName(const char* name) { return putName(pendingSettings().fieldFileName, name); }
+int _ConvPutXlsName(const char* name) {
+    const xls::CallLock lock;
+    return putName(pendingSettings().outputName, name);
+}
+int _ConvPutOldName(const char* name) {
+    const xls::CallLock lock;
+    return putName(pendingSettings().inputName, name);
+}
+int _ConvPutFieldName(const char* name) {
+    const xls::CallLock lock;
+    return putName(pendingSettings().fieldFileName, name);
+}
 int _ConvPutData(int kind) {
+    const xls::CallLock lock;
     pendingSettings().dataKind = kind;
     return 1;
 }
 int _ConvPutKanji(int code) {
+    const xls::CallLock lock;
     pendingSettings().kanjiCode = code;
     return 1;
 }
 int _ConvPutEndMessage(int flag) {
+    const xls::CallLock lock;
     pendingSettings().endMessage = flag;
     return 1;
 }
 
 int _ConvStart(int* result) {
+    const xls::CallLock lock;
     int code;
     try {
         code = runOptionString(takeOptionString(pendingSettings()));
@@ -74,6 +89,7 @@ int _ConvStart(int* result) {
 }
 
 int __EXCEL_Conv(const char* options) {
+    const xls::CallLock lock;
     try {
         return runOptionString(options ? options : "");
     } catch (...) {
@@ -83,11 +99,13 @@ int __EXCEL_Conv(const char* options) {
 }
 
 int _ConvGetErrorNo(int* out) {
+    const xls::CallLock lock;
     if (out) *out = lastResult();
     return 1;
 }
 
 int _ConvGetErrorMessage(char* out, int size) {
+    const xls::CallLock lock;
     const int code = lastResult();
     if (code == kSuccess) {
         copyOut({}, out, size);
@@ -102,10 +120,14 @@ int _ConvGetErrorMessage(char* out, int size) {
 }
 
 int _ConvGetCount(int* out) {
+    const xls::CallLock lock;
     if (out) *out = rowsWritten();
     return 1;
 }
 
-int _ConvGetCnt(void) { return rowsWritten(); }
+int _ConvGetCnt(void) {
+    const xls::CallLock lock;
+    return rowsWritten();
+}
 
 }  // extern "C"

@@ -145,6 +145,7 @@ int ConversionRun::convert() {
     } else {
         std::string text;
         bool end = false;
+        int mismatchLine = 0;  // the first line whose values do not fit the fields
         while (!end) {
             for (ValueSlot& s : slots) s.clear();
             int total = 0;
@@ -160,6 +161,12 @@ int ConversionRun::convert() {
                     end = true;
                     break;
                 }
+                // Records take the next values whatever the lines, but a line
+                // that ends before the last field, or goes on past it, moves
+                // every later value to another column: the job cannot succeed.
+                const bool last = i + 1 == ff.fields.size();
+                if (mismatchLine == 0 && (last ? rc == FieldReader::kComma : rc == FieldReader::kLineEnd))
+                    mismatchLine = reader.fieldLine();
                 const FieldDef& f = ff.fields[i];
                 FieldDecoder::decodeCsv(f.attribute, text, slots[i]);
                 if (hasCondition(f.attribute)) total += FieldDecoder::test(f, slots[i]);
@@ -179,11 +186,19 @@ int ConversionRun::convert() {
             }
             if (++recordsSeen % kProgressEvery == 0) report(rowsWritten_, reader.bytesRead(), reader.fileSize(), false);
         }
+        if ((result == kSuccess || result == kRowLimit) && mismatchLine != 0) {
+            result = kCsvFieldCount;
+            lineNumber_ = mismatchLine;
+        } else if (result == kSuccess && reader.endedBeforeData()) {
+            result = kCsvDataStopped;
+            lineNumber_ = reader.fieldLine();
+        }
         report(rowsWritten_, reader.bytesRead(), reader.fileSize(), true);
     }
 
     bookOpen_ = false;
-    book_.close();
+    // The rows count only once they are in the file.
+    if (book_.close() < 0 && result < kBusy) result = kWriteFailed;
     return result;
 }
 

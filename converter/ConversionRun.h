@@ -18,7 +18,8 @@ public:
 
     // The result code of the job (the options were already validated).
     int run();
-    // The field file line being read when the field file was found faulty (0 = heading line).
+    // The field file line being read when the field file was found faulty (0 = heading line),
+    // or the input line of a CSV job stopped by a line that does not fit the fields.
     int lineNumber() const { return lineNumber_; }
 
 private:

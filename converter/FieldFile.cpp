@@ -67,10 +67,13 @@ int checkField(FieldDef& d, bool csv, FieldFile& out, int& required, const std::
             const FieldDef& prev = out.fields.back();
             d.offset = prev.offset + byteLength(prev.attribute, prev.length);
         }
+        if (bytes > out.sheet.recordLength - required) return kRecordLength;
         required += bytes;
     } else {
         d.offset = parseInteger(offsetText);
         if (d.offset < 0) return kFieldFileSyntax;
+        // Beyond the record even before adding: the sum must not overflow.
+        if (d.offset > out.sheet.recordLength || bytes > out.sheet.recordLength - d.offset) return kRecordLength;
         required = std::max(required, d.offset + bytes);
     }
 
@@ -134,6 +137,13 @@ int parse(FieldReader& reader, bool csv, FieldFile& out) {
             return check;
         out.fields.push_back(std::move(d));
         if (dataEnded) break;
+    }
+    if (out.fields.size() == FieldFile::kMaxFields && rc != FieldReader::kEndOfData) {
+        // A field beyond the last column would take its values from the next row.
+        out.lineNumber = FieldFile::kMaxFields + 1;
+        std::string more;
+        const int next = reader.read(more);
+        if (!more.empty() || next == FieldReader::kComma) return kFieldFileSyntax;
     }
     if (!csv && required > out.sheet.recordLength) return kRecordLength;
     return kSuccess;

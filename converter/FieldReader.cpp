@@ -15,7 +15,8 @@ bool FieldReader::open(const std::string& path) {
     buffer_.assign(kBufferSize, 0);
     pos_ = len_ = 0;
     consumed_ = 0;
-    endOfData_ = lineEnd_ = hadBytes_ = false;
+    endOfData_ = lineEnd_ = hadBytes_ = endedBeforeData_ = afterCr_ = false;
+    line_ = fieldLine_ = 1;
     return file_.open(path);
 }
 
@@ -31,6 +32,7 @@ bool FieldReader::fill() {
 int FieldReader::read(std::string& out) {
     out.clear();
     hadBytes_ = false;
+    fieldLine_ = line_;
     if (endOfData_) return kEndOfData;
 
     const size_t limit = reportTooLong_ ? kCollectLimit : kMaxField;
@@ -54,6 +56,10 @@ int FieldReader::read(std::string& out) {
             break;
         }
         const uint8_t b = buffer_[pos_++];
+        // CR LF, a lone CR and a lone LF each end one line.
+        if (b == '\n' && !afterCr_) ++line_;
+        if (b == '\r') ++line_;
+        afterCr_ = b == '\r';
         if (escape) {
             escape = false;
             hadBytes_ = true;
@@ -75,8 +81,17 @@ int FieldReader::read(std::string& out) {
                 result = kLineEnd;
                 break;
             }
-            // Tab, NUL, the end-of-file mark: the data ends here.
+            // Tab, NUL, the end-of-file mark: the data ends here. What
+            // follows is looked at only to tell whether values are left.
             endOfData_ = true;
+            for (;;) {
+                if (pos_ >= len_ && !fill()) break;
+                const uint8_t rest = buffer_[pos_++];
+                if (rest != '\r' && rest != '\n' && rest != 0x1A) {
+                    endedBeforeData_ = true;
+                    break;
+                }
+            }
             result = kEndOfData;
             break;
         }

@@ -29,6 +29,12 @@ public:
     // as part of a run of line ends does not count).
     bool lastFieldHadBytes() const { return hadBytes_; }
     uint64_t bytesRead() const { return consumed_; }
+    // The line (from 1) on which the last field began.
+    int fieldLine() const { return fieldLine_; }
+    // Whether the data ended at a control character (tab, NUL, end-of-file
+    // mark) with more than line ends and end-of-file marks after it: values
+    // that the data's end leaves unread.
+    bool endedBeforeData() const { return endedBeforeData_; }
     uint64_t fileSize() const { return file_.size(); }
 
 private:
@@ -42,6 +48,10 @@ private:
     bool endOfData_ = false;
     bool lineEnd_ = false;
     bool hadBytes_ = false;
+    bool endedBeforeData_ = false;
+    bool afterCr_ = false;
+    int line_ = 1;
+    int fieldLine_ = 1;
     bool reportTooLong_;
 };
 

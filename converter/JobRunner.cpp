@@ -80,7 +80,8 @@ ClosingMessage closingMessage(int result, int rows, int lineNumber) {
     if (result == kSuccess || result == kRowLimit) {
         m.text = closingText(result) + "[" + std::to_string(rows) + "件]\n";
         m.icon = MessageIcon::None;
-    } else if (result == kFieldFileSyntax || result == kNotForCsv) {
+    } else if (result == kFieldFileSyntax || result == kNotForCsv || result == kCsvFieldCount ||
+               result == kCsvDataStopped) {
         std::snprintf(head, sizeof head, "[%03d]", result);
         m.text = head + closingText(result) + "(Line:" + std::to_string(lineNumber) + ")";
         m.icon = MessageIcon::Warning;

@@ -30,6 +30,9 @@ constexpr Texts kTexts[] = {
     {kFieldTooLong, "項目の長さが限界を越えました", "ＣＳＶの項目の長さが限界をこえました"},
     {kCannotCreate, "EXCELﾌｧｲﾙを作成出来ません。", "Ｅｘｃｅｌファイルが作成できません"},
     {kHeadingFailed, "EXCELﾌｧｲﾙを作成出来ません。", "Ｅｘｃｅｌファイルが作成できません"},
+    {kWriteFailed, "EXCELﾌｧｲﾙを書き込めません。", "Ｅｘｃｅｌファイルが書き込めません"},
+    {kCsvFieldCount, "CSVの項目数がﾌｨｰﾙﾄﾞﾌｧｲﾙと合いません", "ＣＳＶの項目数がフィールドファイルと合いません"},
+    {kCsvDataStopped, "CSVの途中に使用出来ない文字があります", "ＣＳＶの途中に使用できない文字があります"},
 };
 
 const Texts* find(int code) {

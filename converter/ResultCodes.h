@@ -24,6 +24,9 @@ enum ResultCode : int {
     kFieldTooLong = 141,
     kCannotCreate = 142,
     kHeadingFailed = 143,
+    kWriteFailed = 144,     // the workbook could not be written when the book was closed
+    kCsvFieldCount = 145,   // a CSV line holds fewer or more values than the field file has fields
+    kCsvDataStopped = 146,  // a control character ended the CSV data before its end
 };
 
 // Text of the closing message for a code ("その他のエラー" for unknown codes).

@@ -531,6 +531,24 @@ XLSQRB2_API int XL_SetAttrExth(const char* name, int colOffset1, int rowOffset1,
 XLSQRB2_API int XL_SetAttrExt2h(const char* name, int colOffset1, int rowOffset1, int colOffset2, int rowOffset2,
                                 const short* attr);
 
+/* ---- Threads ----
+ * Every exported function of XlsQrb2, NPVistrel and XlsTmo2 holds one
+ * process-wide lock while it runs, so calls made from several threads at once
+ * are served one after the other and never corrupt memory. The lock is
+ * recursive: a callback may call in again. What the functions keep between
+ * calls stays process-wide and is shared by all threads: the XL_ current book
+ * (slot 0), the selected Xls book id, the attribute state, the error number
+ * and the texts CELL and POS return. A threaded program should therefore give
+ * each thread its own book through XM_ handles, and take an error number or a
+ * returned text right after the call; to make several calls without another
+ * thread coming in between (an Xls book selection and the calls that use it,
+ * a call and its error number), hold the lock around them. */
+
+/* Takes the process-wide lock (recursive: as often as taken, released). */
+XLSQRB2_API void XlsLockCalls(void);
+/* Releases it once. */
+XLSQRB2_API void XlsUnlockCalls(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -52,6 +52,7 @@ public:
     size_t writeAt(uint64_t offset, const void* data, size_t count) override;
     uint64_t size() const override { return size_; }
     int lastError() const override { return error_; }
+    int descriptor() const { return fd_; }
 
 private:
     explicit FileStream(int fd, uint64_t size) : fd_(fd), size_(size) {}

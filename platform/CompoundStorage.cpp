@@ -11,17 +11,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <strings.h>
+#include <unistd.h>
+
+#include "platform/ReplacingFile.h"
 
 namespace platform {
 namespace {
 
-// The library must stay silent: libgsf reports damaged files through GLib's log.
+// The library must stay silent: libgsf reports damaged files through GLib's
+// log, under several domains of its own and GLib's.
 void quietInit() {
     static const bool done = [] {
         gsf_init();
-        g_log_set_handler("libgsf", static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
-                                                                 G_LOG_FLAG_RECURSION),
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL |
+                                                        G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                                                        G_LOG_LEVEL_DEBUG | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+        for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip", "libgsf:utils", "GLib", "GLib-GObject",
+                                   "GLib-GIO"})
+            g_log_set_handler(domain, levels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         return true;
     }();
     (void)done;
@@ -132,8 +139,10 @@ bool writeStream(GsfOutfile* parent, const char* name, const MemoryStream& conte
 
 class GsfWriter final : public CompoundWriter {
 public:
-    GsfWriter(GsfOutput* sink, std::string streamName, ClassId rootClass, GsfInfile* source)
-        : sink_(sink), streamName_(std::move(streamName)), rootClass_(rootClass), source_(source) {}
+    GsfWriter(std::unique_ptr<ReplacingFile> target, GsfOutput* sink, std::string streamName, ClassId rootClass,
+              GsfInfile* source)
+        : target_(std::move(target)), sink_(sink), streamName_(std::move(streamName)), rootClass_(rootClass),
+          source_(source) {}
     ~GsfWriter() override { abandon(); }
     // Keeps the new stream in memory: the other elements are copied around it on commit.
 
@@ -158,26 +167,26 @@ public:
             }
         }
         if (ok && !written) ok = writeStream(root.get(), streamName_.c_str(), content_);
-        // An error on the sink makes its close remove the unfinished file
-        // instead of renaming it over the target.
-        if (!ok) gsf_output_set_error(sink_.get(), 0, "compound file not written");
         // Closing the root closes the sink too.
         if (root) ok = gsf_output_close(GSF_OUTPUT(root.get())) && ok;
         if (!gsf_output_is_closed(sink_.get())) ok = gsf_output_close(sink_.get()) && ok;
         sink_.reset();
         source_.reset();
+        ok = ok && target_->commit();
+        target_->abandon();
         return ok;
     }
 
     void abandon() override {
         if (!sink_) return;
-        gsf_output_set_error(sink_.get(), 0, "abandoned");
         gsf_output_close(sink_.get());
         sink_.reset();
         source_.reset();
+        target_->abandon();
     }
 
 private:
+    std::unique_ptr<ReplacingFile> target_;
     GPtr<GsfOutput> sink_;
     std::string streamName_;
     ClassId rootClass_;
@@ -223,8 +232,9 @@ private:
 
 class GsfNewFileWriter final : public CompoundWriter {
 public:
-    GsfNewFileWriter(GsfOutput* sink, const std::string& streamName, const ClassId& rootClass)
-        : sink_(sink), root_(gsf_outfile_msole_new(sink)) {
+    GsfNewFileWriter(std::unique_ptr<ReplacingFile> target, GsfOutput* sink, const std::string& streamName,
+                     const ClassId& rootClass)
+        : target_(std::move(target)), sink_(sink), root_(gsf_outfile_msole_new(sink)) {
         if (!root_ || !gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root_.get()), rootClass.data())) return;
         child_.reset(gsf_outfile_new_child(root_.get(), streamName.c_str(), FALSE));
         if (child_) stream_ = std::make_unique<GsfOutputStream>(child_.get());
@@ -239,12 +249,8 @@ public:
 private:
     bool finish(bool keep) {
         if (!sink_) return false;
-        // An error on the sink makes its close remove the unfinished file
-        // instead of renaming it over the target.
-        if (!keep) gsf_output_set_error(sink_.get(), 0, "abandoned");
         bool ok = !stream_ || !keep || stream_->flush();
         ok = (!child_ || gsf_output_close(child_.get())) && ok;
-        if (!ok) gsf_output_set_error(sink_.get(), 0, "stream not written");
         // Closing the root writes the directory and closes the sink too.
         if (root_) ok = gsf_output_close(GSF_OUTPUT(root_.get())) && ok;
         if (!gsf_output_is_closed(sink_.get())) ok = gsf_output_close(sink_.get()) && ok;
@@ -252,20 +258,31 @@ private:
         child_.reset();
         root_.reset();
         sink_.reset();
-        return keep && ok;
+        ok = keep && ok && target_->commit();
+        target_->abandon();
+        return ok;
     }
 
+    std::unique_ptr<ReplacingFile> target_;
     GPtr<GsfOutput> sink_;
     GPtr<GsfOutfile> root_;
     GPtr<GsfOutput> child_;
     std::unique_ptr<GsfOutputStream> stream_;
 };
 
-GsfOutput* openSink(const std::string& path) {
+// The new file beside the target, as a libgsf output. The descriptor stays
+// with target, which puts the file in place on commit.
+GsfOutput* openSink(const ReplacingFile& target) {
     quietInit();
-    GError* err = nullptr;
-    GsfOutput* sink = gsf_output_stdio_new(path.c_str(), &err);
-    if (err) g_error_free(err);
+    const int fd = ::dup(target.fd());
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "w+b");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    GsfOutput* sink = gsf_output_stdio_new_FILE(target.tempPath().c_str(), file, FALSE);
+    if (!sink) std::fclose(file);
     return sink;
 }
 
@@ -285,25 +302,29 @@ ClassId classIdFromText(const std::string& text) {
 }
 
 std::unique_ptr<CompoundWriter> CompoundWriter::create(const std::string& path, const ClassId& rootClass,
-                                                       const std::string& streamName) {
-    GsfOutput* sink = openSink(path);
+                                                       const std::string& streamName, std::string* problem) {
+    auto target = ReplacingFile::begin(path, problem);
+    if (!target) return nullptr;
+    GsfOutput* sink = openSink(*target);
     if (!sink) return nullptr;
-    auto writer = std::make_unique<GsfNewFileWriter>(sink, streamName, rootClass);
+    auto writer = std::make_unique<GsfNewFileWriter>(std::move(target), sink, streamName, rootClass);
     if (!writer->ready()) return nullptr;
     return writer;
 }
 
-std::unique_ptr<CompoundWriter> CompoundWriter::rewrite(const std::string& path, const std::string& streamName) {
-    GsfInfile* source = openInfile(path);
-    if (!source) return nullptr;
+std::unique_ptr<CompoundWriter> CompoundWriter::rewrite(const std::string& source, const std::string& path,
+                                                        const std::string& streamName, std::string* problem) {
+    GsfInfile* infile = openInfile(source);
+    if (!infile) return nullptr;
     ClassId rootClass{};
-    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(source), rootClass.data());
-    GsfOutput* sink = openSink(path);
+    gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(infile), rootClass.data());
+    auto target = ReplacingFile::begin(path, problem);
+    GsfOutput* sink = target ? openSink(*target) : nullptr;
     if (!sink) {
-        g_object_unref(source);
+        g_object_unref(infile);
         return nullptr;
     }
-    return std::make_unique<GsfWriter>(sink, streamName, rootClass, source);
+    return std::make_unique<GsfWriter>(std::move(target), sink, streamName, rootClass, infile);
 }
 
 std::unique_ptr<CompoundReader> CompoundReader::open(const std::string& path) {

@@ -19,14 +19,19 @@ ClassId classIdFromText(const std::string& text);
 
 class CompoundWriter {
 public:
-    // A new compound file with the given root class and one stream. Returns
-    // null when the file cannot be created there (missing or read-only folder).
+    // A new compound file with the given root class and one stream, put at
+    // path on commit. Returns null when the file cannot be made there
+    // (missing or read-only folder, a read-only file at path); problem then
+    // says why.
     static std::unique_ptr<CompoundWriter> create(const std::string& path, const ClassId& rootClass,
-                                                  const std::string& streamName);
-    // An existing compound file whose top-level stream streamName is replaced
-    // by new content; every other stream and storage is carried over
-    // unchanged. Returns null when the file is not a readable compound file.
-    static std::unique_ptr<CompoundWriter> rewrite(const std::string& path, const std::string& streamName);
+                                                  const std::string& streamName, std::string* problem = nullptr);
+    // The compound file source with its top-level stream streamName replaced
+    // by new content, put at path on commit (source and path may name the
+    // same file); every other stream and storage is carried over unchanged.
+    // Returns null when source is not a readable compound file or path cannot
+    // be written.
+    static std::unique_ptr<CompoundWriter> rewrite(const std::string& source, const std::string& path,
+                                                   const std::string& streamName, std::string* problem = nullptr);
 
     virtual ~CompoundWriter() = default;
     // The content of the stream being written; starts empty. A new file's

@@ -19,6 +19,8 @@ std::string tempDirectory() {
 
 namespace {
 
+constexpr int kNameAttempts = 2000;
+
 // A tick that differs from the one of the previous name made in this process.
 uint32_t freshTick() {
     static uint32_t previous = 0;
@@ -30,16 +32,23 @@ uint32_t freshTick() {
     return tick;
 }
 
-// Creates dir/name() exclusively; a name taken by someone else is skipped,
-// the next tick gives a new one.
+// Creates dir/name(attempt) exclusively. A name taken by someone else (a
+// stale file, or one planted to block us) is passed over for further names
+// of the same pattern; when every attempt was taken, blocked names the first.
 template <typename Name>
-TempFile createExclusive(const std::string& dir, Name&& name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = dir + "/" + name();
+TempFile createExclusive(const std::string& dir, Name&& name, std::string* blocked) {
+    std::string first;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string path = dir + "/" + name(attempt);
         auto file = FileStream::open(path, FileStream::Mode::CreateExclusive, true);
         if (file) return {path, std::move(file)};
-        if (errno != EEXIST) break;
+        if (errno != EEXIST) {
+            if (blocked) *blocked = path;
+            return {};
+        }
+        if (first.empty()) first = path;
     }
+    if (blocked) *blocked = first;
     return {};
 }
 
@@ -55,12 +64,32 @@ std::string nextTempName(int counter) {
     return name;
 }
 
-TempFile createTempFile(int counter, const std::string& folder) {
-    return createExclusive(folder.empty() ? tempDirectory() : folder, [&] { return nextTempName(counter); });
+TempFile createTempFile(int counter, const std::string& folder, std::string* blocked) {
+    // Every counter of one tick first, then a later tick: a few planted
+    // names cannot exhaust the pattern.
+    uint32_t tick = 0;
+    return createExclusive(
+        folder.empty() ? tempDirectory() : folder,
+        [&](int attempt) {
+            if (attempt == 0) return nextTempName(counter);
+            if (attempt % 99 == 0 || attempt == 1) tick = freshTick() + static_cast<uint32_t>(attempt) * 1000u;
+            const int n = (counter + attempt) % 99 + 1;
+            char name[64];
+            std::snprintf(name, sizeof name, "$$$XLS%u%02d.tmp", tick, n);
+            return std::string(name);
+        },
+        blocked);
 }
 
-TempFile createScratchFile(const std::string& prefix) {
-    return createExclusive(tempDirectory(), [&] { return prefix + std::to_string(freshTick()) + ".tmp"; });
+TempFile createScratchFile(const std::string& prefix, std::string* blocked) {
+    return createExclusive(
+        tempDirectory(),
+        [&](int attempt) {
+            // Later names jump ahead of the clock, past a run of planted ones.
+            const uint32_t tick = freshTick() + (attempt < 10 ? 0u : static_cast<uint32_t>(attempt) * 997u);
+            return prefix + std::to_string(tick) + ".tmp";
+        },
+        blocked);
 }
 
 }  // namespace platform

@@ -21,9 +21,11 @@ struct TempFile {
     std::unique_ptr<FileStream> file;
 };
 // Creates a new file in folder (the temporary directory when empty) under a
-// fresh temporary name; an existing file or link is never opened or followed.
-TempFile createTempFile(int counter, const std::string& folder = {});
+// fresh temporary name; an existing file or link is never opened or followed
+// but passed over for a further name of the pattern (another counter, a
+// later tick). On failure blocked gets the name that could not be made.
+TempFile createTempFile(int counter, const std::string& folder = {}, std::string* blocked = nullptr);
 // Creates "<prefix><tick>.tmp" in the temporary directory, exclusively as above.
-TempFile createScratchFile(const std::string& prefix);
+TempFile createScratchFile(const std::string& prefix, std::string* blocked = nullptr);
 
 }  // namespace platform

@@ -340,6 +340,8 @@ int ViewerDocument::rowsDecoded() {
 
 unsigned long long ViewerDocument::cacheBytes() const { return cache_ ? cache_->size() : 0; }
 
+bool ViewerDocument::scratchFailed() const { return cache_ && !cache_->good(); }
+
 std::string ViewerDocument::cachePath() const { return cache_ ? cache_->path() : std::string(); }
 
 int ViewerDocument::getFileVersion() {

@@ -84,6 +84,9 @@ public:
     unsigned long long cacheBytes() const;
     // The scratch file's path; empty when nothing is open.
     std::string cachePath() const;
+    // Whether the scratch file could not take all that was decoded (a full
+    // temporary folder): the rows it lost read as empty.
+    bool scratchFailed() const;
 
 private:
     struct SheetInfo;

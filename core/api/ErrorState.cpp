@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/MessagePresenter.h"
+#include "xlsqrb2.h"
 
 namespace xls {
 
@@ -78,3 +80,16 @@ std::string errorMessage(int number) {
 }
 
 }  // namespace xls
+
+namespace {
+// Never destroyed: calls made while the process ends still find it.
+std::recursive_mutex& callMutex() {
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
+}  // namespace
+
+extern "C" {
+void XlsLockCalls(void) { callMutex().lock(); }
+void XlsUnlockCalls(void) { callMutex().unlock(); }
+}  // extern "C"

@@ -7,6 +7,8 @@
 #include "core/styles/AttrTable.h"
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 using namespace xls;
 
 namespace {
@@ -47,6 +49,7 @@ int line(int handle, int sheet, int col1, int row1, int col2, int row2, int styl
 extern "C" {
 
 int XM_InitAttr(short* attr) {
+    const CallLock lock;
     if (!attr) return kBadAttribute;
     const CellAttr a = initialAttr();
     std::memcpy(attr, &a, sizeof a);
@@ -54,6 +57,7 @@ int XM_InitAttr(short* attr) {
 }
 
 int XM_GetAttrNo2(int handle, const short* attr) {
+    const CallLock lock;
     if (!attr) return kBadAttribute;
     return guarded(kNoMemory, [&] {
         Book* book = nullptr;
@@ -63,6 +67,7 @@ int XM_GetAttrNo2(int handle, const short* attr) {
 }
 
 int XM_GetAttrNo(int handle, int lines, int colors, int horzAlign, int font, int format) {
+    const CallLock lock;
     return guarded(kNoMemory, [&] {
         Book* book = nullptr;
         if (int rc = findBook(handle, book); rc != kOk) return rc;
@@ -71,10 +76,12 @@ int XM_GetAttrNo(int handle, int lines, int colors, int horzAlign, int font, int
 }
 
 int XM_SetAttr(int handle, int sheet, int col, int row, int xf) {
+    const CallLock lock;
     return guarded(kNoMemory, [&] { return setOne(handle, sheet, col, row, nullptr, xf, modeOf(xf)); });
 }
 
 int XM_SetAttr2(int handle, int sheet, int col, int row, const short* attr) {
+    const CallLock lock;
     if (!attr) return kBadAttribute;
     return guarded(kNoMemory, [&] {
         const CellAttr a = readAttr(attr);
@@ -83,6 +90,7 @@ int XM_SetAttr2(int handle, int sheet, int col, int row, const short* attr) {
 }
 
 int XM_SetAttrExt(int handle, int sheet, int col1, int row1, int col2, int row2, int xf) {
+    const CallLock lock;
     return guarded(kWriteFailed, [&] {
         Book* book = BookTable::instance().find(handle);
         if (!book) return static_cast<int>(kNotOpen);
@@ -91,6 +99,7 @@ int XM_SetAttrExt(int handle, int sheet, int col1, int row1, int col2, int row2,
 }
 
 int XM_SetAttrExt2(int handle, int sheet, int col1, int row1, int col2, int row2, const short* attr) {
+    const CallLock lock;
     if (!attr) return kBadAttribute;
     return guarded(kWriteFailed, [&] {
         return applyRangeAttr(handle, sheet, col1, row1, col2, row2, readAttr(attr), Combine::Merge);
@@ -98,26 +107,32 @@ int XM_SetAttrExt2(int handle, int sheet, int col1, int row1, int col2, int row2
 }
 
 int XM_UnderLine(int handle, int sheet, int col1, int row1, int col2, int row2, int style) {
+    const CallLock lock;
     return line(handle, sheet, col1, row1, col2, row2, style, Edge::Bottom);
 }
 
 int XM_OverLine(int handle, int sheet, int col1, int row1, int col2, int row2, int style) {
+    const CallLock lock;
     return line(handle, sheet, col1, row1, col2, row2, style, Edge::Top);
 }
 
 int XM_LeftLine(int handle, int sheet, int col1, int row1, int col2, int row2, int style) {
+    const CallLock lock;
     return line(handle, sheet, col1, row1, col2, row2, style, Edge::Left);
 }
 
 int XM_RightLine(int handle, int sheet, int col1, int row1, int col2, int row2, int style) {
+    const CallLock lock;
     return line(handle, sheet, col1, row1, col2, row2, style, Edge::Right);
 }
 
 int XM_LtcLine(int handle, int sheet, int col1, int row1, int col2, int row2, int style) {
+    const CallLock lock;
     return line(handle, sheet, col1, row1, col2, row2, style, Edge::All);
 }
 
 int XM_BoxLine(int handle, int sheet, int col1, int row1, int col2, int row2, int style) {
+    const CallLock lock;
     return guarded(kWriteFailed, [&] { return boxLine(handle, sheet, col1, row1, col2, row2, style); });
 }
 

@@ -1,9 +1,12 @@
 // Creating and releasing books.
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/Guard.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Writer.h"
+#include "core/reader/Template.h"
 
 using namespace xls;
 
@@ -16,27 +19,41 @@ int createBook(const char* fileName, int sheetCount, int version) {
 
 extern "C" {
 
-int XM_Create(const char* fileName, int sheetCount) { return createBook(fileName, sheetCount, 95); }
-int XM_Create97(const char* fileName, int sheetCount) { return createBook(fileName, sheetCount, 97); }
+int XM_Create(const char* fileName, int sheetCount) {
+    const CallLock lock;
+    return createBook(fileName, sheetCount, 95);
+}
+int XM_Create97(const char* fileName, int sheetCount) {
+    const CallLock lock;
+    return createBook(fileName, sheetCount, 97);
+}
 
 int XM_Close(int handle) {
+    const CallLock lock;
     return guarded(kWriteFailed, [&] {
         try {
-            return closeBook(handle);
+            // A book opened for change ends its open too: the change is made.
+            return openActive(handle) ? finishOpen(handle, true) : closeBook(handle);
         } catch (...) {
             // Half written and half rebuilt, the book cannot be closed again:
             // it is freed all the same, as after a failed write.
-            BookTable::instance().cancel(handle);
+            if (openActive(handle))
+                finishOpen(handle, false);
+            else
+                BookTable::instance().cancel(handle);
             throw;
         }
     });
 }
 
 int XM_Cancel(int handle) {
-    return guarded(kWriteFailed, [&] { return BookTable::instance().cancel(handle); });
+    const CallLock lock;
+    return guarded(kWriteFailed,
+                   [&] { return openActive(handle) ? finishOpen(handle, false) : BookTable::instance().cancel(handle); });
 }
 
 int XM_ReadClose(int handle) {
+    const CallLock lock;
     return guarded(kBadHandle, [&] { return BookTable::instance().readClose(handle); });
 }
 

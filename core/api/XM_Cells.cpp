@@ -1,6 +1,8 @@
 // Writing cell values.
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/Guard.h"
 #include "core/engine/CellWriter.h"
 
@@ -8,21 +10,32 @@ using namespace xls;
 
 extern "C" {
 
-int XM_WriteStr(int h, int sheet, int col, int row, const char* text) { return XM_WriteStr2(h, sheet, col, row, text, 15); }
+int XM_WriteStr(int h, int sheet, int col, int row, const char* text) {
+    const CallLock lock;
+    return XM_WriteStr2(h, sheet, col, row, text, 15);
+}
 int XM_WriteStr2(int h, int sheet, int col, int row, const char* text, int xf) {
+    const CallLock lock;
     return guarded(kNoMemory, [&] { return writeString(h, sheet, col, row, text, xf); });
 }
-int XM_WriteInt(int h, int sheet, int col, int row, int value) { return XM_WriteInt2(h, sheet, col, row, value, 15); }
+int XM_WriteInt(int h, int sheet, int col, int row, int value) {
+    const CallLock lock;
+    return XM_WriteInt2(h, sheet, col, row, value, 15);
+}
 int XM_WriteInt2(int h, int sheet, int col, int row, int value, int xf) {
+    const CallLock lock;
     return guarded(kNoMemory, [&] { return writeInt(h, sheet, col, row, value, xf); });
 }
 int XM_WriteDouble(int h, int sheet, int col, int row, double value) {
+    const CallLock lock;
     return XM_WriteDouble2(h, sheet, col, row, value, 15);
 }
 int XM_WriteDouble2(int h, int sheet, int col, int row, double value, int xf) {
+    const CallLock lock;
     return guarded(kNoMemory, [&] { return writeDouble(h, sheet, col, row, value, xf); });
 }
 int XM_WriteBin(int h, int sheet, int opcode, int length, const void* data) {
+    const CallLock lock;
     return guarded(kCannotOpen, [&] { return writeBin(h, sheet, opcode, length, data); });
 }
 

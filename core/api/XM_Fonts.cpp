@@ -1,6 +1,8 @@
 // Fonts and number formats of a book, and the default fonts of new books.
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/Guard.h"
 #include "core/engine/BookTable.h"
 #include "core/styles/Fonts.h"
@@ -11,10 +13,12 @@ using namespace xls;
 extern "C" {
 
 int XE_SetDefFont(int row, const char* name, double size, int colour, int style, int underline) {
+    const CallLock lock;
     return guarded(kNoMemory, [&] { return setDefaultFont(row, name, size, colour, style, underline); });
 }
 
 int XM_FontNo(int book, const char* name, double size, int colour, int style, int underline) {
+    const CallLock lock;
     return guarded(kNoMemory, [&] {
         Book* b = BookTable::instance().find(book);
         if (!b) return static_cast<int>(kNotOpen);
@@ -23,6 +27,7 @@ int XM_FontNo(int book, const char* name, double size, int colour, int style, in
 }
 
 int XM_FmtNo(int book, const char* text) {
+    const CallLock lock;
     return guarded(kNoMemory, [&] {
         Book* b = BookTable::instance().find(book);
         if (!b) return static_cast<int>(kNotOpen);

@@ -6,6 +6,8 @@
 
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/CurrentBook.h"
 #include "core/api/Guard.h"
 #include "core/reader/CellIterator.h"
@@ -36,6 +38,7 @@ int copyUnterminated(const std::string& text, char* buffer, int size) {
 extern "C" {
 
 int XM_ReadOpen(const char* fileName) {
+    const CallLock lock;
     if (!fileName) return kCannotOpen;
     return guarded(kCannotOpen, [&] {
         int r = readOpen(fileName);
@@ -44,12 +47,14 @@ int XM_ReadOpen(const char* fileName) {
 }
 
 int XL_ReadOpen(const char* fileName) {
+    const CallLock lock;
     const int handle = XM_ReadOpen(fileName);
     if (handle >= 0) setCurrentBook();
     return handle;
 }
 
 int XM_Read(int book, int sheet, int col, int row, int* kind, double* value, char* text, int textSize) {
+    const CallLock lock;
     return guarded(kCellNotFound, [&] {
         CellValue v;
         int r = readCell(book, sheet, col, row, v);
@@ -62,6 +67,7 @@ int XM_Read(int book, int sheet, int col, int row, int* kind, double* value, cha
 }
 
 int XM_GetSheetName(int book, int sheet, char* buffer, int size) {
+    const CallLock lock;
     return guarded(kCannotOpen, [&] {
         std::string name;
         int r = sheetName(book, sheet, name);
@@ -71,6 +77,7 @@ int XM_GetSheetName(int book, int sheet, char* buffer, int size) {
 }
 
 int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount) {
+    const CallLock lock;
     return guarded(kCannotOpen, [&] {
         int cols = 0, rows = 0;
         int r = maxData(book, sheet, cols, rows);
@@ -83,10 +90,12 @@ int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount) {
 }
 
 int XM_GetColWidth(int book, int sheet, int col) {
+    const CallLock lock;
     return guarded(kCannotOpen, [&] { return colWidth(book, sheet, col); });
 }
 
 double XM_GetRowHeight(int book, int sheet, int row) {
+    const CallLock lock;
     try {
         return rowHeight(book, sheet, row);
     } catch (const std::bad_alloc&) {
@@ -98,6 +107,7 @@ double XM_GetRowHeight(int book, int sheet, int row) {
 
 int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* text, int textSize, int* valueKind,
                   double* number, int* integer, int position) {
+    const CallLock lock;
     return guarded(-1, [&] {
         IteratedCell cell;
         bool cellRead = false;
@@ -115,6 +125,7 @@ int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* t
 }
 
 int XM_GetAttr(int book, int xfIndex, short* attr) {
+    const CallLock lock;
     return guarded(kBadAttribute, [&] {
         if (!attr) return static_cast<int>(kBadParameter);
         CellAttr a;
@@ -126,6 +137,7 @@ int XM_GetAttr(int book, int xfIndex, short* attr) {
 }
 
 int XM_GetFont(int book, int fontIndex, char* name, int size, double* points, int* color, int* style, int* underline) {
+    const CallLock lock;
     return guarded(kBadAttribute, [&] {
         FontInfo font;
         int r = fontInfo(book, fontIndex, font);
@@ -140,6 +152,7 @@ int XM_GetFont(int book, int fontIndex, char* name, int size, double* points, in
 }
 
 int XM_GetFormat(int book, int formatIndex, char* buffer, int size) {
+    const CallLock lock;
     return guarded(kBadAttribute, [&] {
         std::string text;
         int r = formatText(book, formatIndex, text);
@@ -149,6 +162,7 @@ int XM_GetFormat(int book, int formatIndex, char* buffer, int size) {
 }
 
 int XM_GetAttrCnt(int book, int* xfCount, int* formatCount, int* fontCount) {
+    const CallLock lock;
     return guarded(kCannotOpen, [&] {
         int xfs = 0, formats = 0, fonts = 0;
         int r = attrCounts(book, xfs, formats, fonts);
@@ -162,6 +176,7 @@ int XM_GetAttrCnt(int book, int* xfCount, int* formatCount, int* fontCount) {
 }
 
 int XM_GetPageMode(int book, int sheet, int* paperSize, int* scale, int* options, int* margins) {
+    const CallLock lock;
     return guarded(kCannotOpen, [&] {
         PageMode page;
         int r = pageMode(book, sheet, page);
@@ -177,6 +192,7 @@ int XM_GetPageMode(int book, int sheet, int* paperSize, int* scale, int* options
 }
 
 int XM_GetVersion(int book) {
+    const CallLock lock;
     return guarded(kCannotOpen, [&] { return bookVersion(book); });
 }
 

@@ -4,6 +4,8 @@
 
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/Guard.h"
 #include "core/api/XlsTargets.h"
 
@@ -42,29 +44,85 @@ int putSwitch(int AttrSet::*field, int value, const char* position) {
 
 extern "C" {
 
-int XlsPutFormat(const char* format, const char* position) { return putText(&AttrSet::format, format, position); }
-int XlsPutFontName(const char* name, const char* position) { return putText(&AttrSet::fontName, name, position); }
+int XlsPutFormat(const char* format, const char* position) {
+    const CallLock lock;
+    return putText(&AttrSet::format, format, position);
+}
+int XlsPutFontName(const char* name, const char* position) {
+    const CallLock lock;
+    return putText(&AttrSet::fontName, name, position);
+}
 int XlsPutFontPoint(double points, const char* position) {
+    const CallLock lock;
     return putAttribute(position, [&](AttrSet& a) { a.fontSize = points; });
 }
-int XlsPutFontColor(int colour, const char* position) { return putInt(&AttrSet::fontColor, colour, position); }
-int XlsPutFontStyle(int style, const char* position) { return putInt(&AttrSet::fontStyle, style, position); }
+int XlsPutFontColor(int colour, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::fontColor, colour, position);
+}
+int XlsPutFontStyle(int style, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::fontStyle, style, position);
+}
 int XlsPutFontULine(int underline, const char* position) {
+    const CallLock lock;
     return putInt(&AttrSet::fontUnderline, underline, position);
 }
-int XlsPutLineTop(int line, const char* position) { return putInt(&AttrSet::lineTop, line, position); }
-int XlsPutLineBottom(int line, const char* position) { return putInt(&AttrSet::lineBottom, line, position); }
-int XlsPutLineLeft(int line, const char* position) { return putInt(&AttrSet::lineLeft, line, position); }
-int XlsPutLineRight(int line, const char* position) { return putInt(&AttrSet::lineRight, line, position); }
-int XlsPutLineLeftUp(int line, const char* position) { return putInt(&AttrSet::lineLeftUp, line, position); }
-int XlsPutLineRightUp(int line, const char* position) { return putInt(&AttrSet::lineRightUp, line, position); }
-int XlsPutPattern(int pattern, const char* position) { return putInt(&AttrSet::pattern, pattern, position); }
-int XlsPutBackColor(int colour, const char* position) { return putInt(&AttrSet::backColor, colour, position); }
-int XlsPutPosHorz(int horz, const char* position) { return putInt(&AttrSet::posHorz, horz, position); }
-int XlsPutPosVert(int vert, const char* position) { return putInt(&AttrSet::posVert, vert, position); }
-int XlsPutPosTurn(int turn, const char* position) { return putInt(&AttrSet::turn, turn, position); }
-int XlsPutOverReturn(int wrap, const char* position) { return putSwitch(&AttrSet::wrap, wrap, position); }
-int XlsPutFit(int fit, const char* position) { return putSwitch(&AttrSet::fit, fit, position); }
-int XlsPutJoint(int merge, const char* position) { return putSwitch(&AttrSet::merge, merge, position); }
+int XlsPutLineTop(int line, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::lineTop, line, position);
+}
+int XlsPutLineBottom(int line, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::lineBottom, line, position);
+}
+int XlsPutLineLeft(int line, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::lineLeft, line, position);
+}
+int XlsPutLineRight(int line, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::lineRight, line, position);
+}
+int XlsPutLineLeftUp(int line, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::lineLeftUp, line, position);
+}
+int XlsPutLineRightUp(int line, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::lineRightUp, line, position);
+}
+int XlsPutPattern(int pattern, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::pattern, pattern, position);
+}
+int XlsPutBackColor(int colour, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::backColor, colour, position);
+}
+int XlsPutPosHorz(int horz, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::posHorz, horz, position);
+}
+int XlsPutPosVert(int vert, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::posVert, vert, position);
+}
+int XlsPutPosTurn(int turn, const char* position) {
+    const CallLock lock;
+    return putInt(&AttrSet::turn, turn, position);
+}
+int XlsPutOverReturn(int wrap, const char* position) {
+    const CallLock lock;
+    return putSwitch(&AttrSet::wrap, wrap, position);
+}
+int XlsPutFit(int fit, const char* position) {
+    const CallLock lock;
+    return putSwitch(&AttrSet::fit, fit, position);
+}
+int XlsPutJoint(int merge, const char* position) {
+    const CallLock lock;
+    return putSwitch(&AttrSet::merge, merge, position);
+}
 
 }  // extern "C"

@@ -4,6 +4,8 @@
 
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/Guard.h"
 #include "core/api/XlsTargets.h"
 #include "core/engine/BookTable.h"
@@ -93,6 +95,7 @@ int withBook(F&& body) {
 extern "C" {
 
 int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId) {
+    const CallLock lock;
     return guardedXls([&] {
         if (!bookId) return static_cast<int>(kBadParameter);
         *bookId = 0;
@@ -104,6 +107,7 @@ int XlsCreateBook(const char* fileName, int version, int sheetCount, int* bookId
 }
 
 int XlsReadBook(const char* fileName, int* bookId) {
+    const CallLock lock;
     return guardedXls([&] {
         if (!bookId) return static_cast<int>(kBadParameter);
         *bookId = 0;
@@ -114,6 +118,7 @@ int XlsReadBook(const char* fileName, int* bookId) {
 }
 
 int XlsOpenBook(const char* destination, const char* templateName, int* bookId) {
+    const CallLock lock;
     return guardedXls([&] {
         if (!bookId) return static_cast<int>(kBadParameter);
         *bookId = 0;
@@ -126,6 +131,7 @@ int XlsOpenBook(const char* destination, const char* templateName, int* bookId) 
 }
 
 int XlsSelectBook(int bookId) {
+    const CallLock lock;
     return guardedXls([&] {
         if (!BookIds::instance().find(bookId)) return static_cast<int>(kNotOpen);
         BookIds::instance().select(bookId);
@@ -134,10 +140,12 @@ int XlsSelectBook(int bookId) {
 }
 
 int XlsCloseBook(int save) {
+    const CallLock lock;
     return guardedXls([&] { return closeSelected(save); });
 }
 
 int XlsAllClose(void) {
+    const CallLock lock;
     int count = 0;
     const auto ids = BookIds::instance().openIds(count);
     for (int i = 0; i < count; ++i) {
@@ -148,6 +156,7 @@ int XlsAllClose(void) {
 }
 
 int XlsSheetNo(int sheet) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected([&](AttrState& s) {
             s.sheet = sheet;
@@ -158,6 +167,7 @@ int XlsSheetNo(int sheet) {
 }
 
 int XlsGetVersion(void) {
+    const CallLock lock;
     int biff8 = 0;
     const int ok = guardedXls([&] {
         return withBook([&](AttrState&, Book& book) {
@@ -169,6 +179,7 @@ int XlsGetVersion(void) {
 }
 
 int XlsPageMode(int paper, int scale, int orientation, double headerMm, double footerMm) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected([&](AttrState& s) {
             return XM_SetPageMode(s.handle, s.sheet, paper, scale, orientation, headerMm, footerMm);
@@ -177,36 +188,43 @@ int XlsPageMode(int paper, int scale, int orientation, double headerMm, double f
 }
 
 int XlsSetMargin(int left, int right, int top, int bottom) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected([&](AttrState& s) { return XM_SetMargin(s.handle, s.sheet, left, right, top, bottom); });
     });
 }
 
 int XlsAddSheet(int count) {
+    const CallLock lock;
     return guardedXls([&] { return withSelected([&](AttrState& s) { return XM_SetAddSheet(s.handle, count); }); });
 }
 
 int XlsDelSheet(int first, int count) {
+    const CallLock lock;
     return guardedXls(
         [&] { return withSelected([&](AttrState& s) { return XM_SetDelSheet(s.handle, first, count); }); });
 }
 
 int XlsModeGrid(int flag) {
+    const CallLock lock;
     return guardedXls(
         [&] { return withSelected([&](AttrState& s) { return XM_SetGridMode(s.handle, s.sheet, flag); }); });
 }
 
 int XlsPutRefSheet(const char* names) {
+    const CallLock lock;
     return guardedXls(
         [&] { return withSelected([&](AttrState& s) { return XM_SetRefSheet(s.handle, s.sheet, names); }); });
 }
 
 int XlsPutSheetName(const char* name) {
+    const CallLock lock;
     return guardedXls(
         [&] { return withSelected([&](AttrState& s) { return XM_SheetName(s.handle, s.sheet, name); }); });
 }
 
 int XlsPutDefFontName(const char* name) {
+    const CallLock lock;
     return guardedXls([&] {
         return withBook([&](AttrState& s, Book& book) {
             if (!name) return static_cast<int>(kBadParameter);
@@ -218,6 +236,7 @@ int XlsPutDefFontName(const char* name) {
 }
 
 int XlsPutDefFontPoint(double points) {
+    const CallLock lock;
     return guardedXls([&] {
         return withBook([&](AttrState& s, Book& book) {
             // Points as the state keeps them: hundredths, truncated.

@@ -4,6 +4,8 @@
 
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/Guard.h"
 #include "core/api/ValueText.h"
 #include "platform/CodePage.h"
@@ -53,17 +55,20 @@ const char* addressText(Build&& build) noexcept {
 extern "C" {
 
 int XlsGetErrorNo(int* number) {
+    const CallLock lock;
     if (!number) return xlsResult(kBadParameter);
     *number = errorNumber();
     return 1;
 }
 
 int XlsSetErrorNo(int number) {
+    const CallLock lock;
     setErrorNumber(number);
     return 1;
 }
 
 int XlsGetErrorMessage(char* buffer, int size) {
+    const CallLock lock;
     if (!buffer || size <= 0) return xlsResult(kBadParameter);
     buffer[0] = '\0';
     const int number = errorNumber();
@@ -78,6 +83,7 @@ int XlsGetErrorMessage(char* buffer, int size) {
 }
 
 const char* CELL(const char* name, int colOffset, int rowOffset) {
+    const CallLock lock;
     return addressText([&](std::string& out) {
         if (name) out = name;
         if (colOffset != 0 || rowOffset != 0) {
@@ -89,6 +95,7 @@ const char* CELL(const char* name, int colOffset, int rowOffset) {
 }
 
 const char* POS(int col1, int row1, int col2, int row2) {
+    const CallLock lock;
     return addressText([&](std::string& out) {
         const bool range = col2 != -1;
         if (!validCell(col1, row1) || (range && !validCell(col2, row2))) {
@@ -101,6 +108,7 @@ const char* POS(int col1, int row1, int col2, int row2) {
 }
 
 int XlsStrToValue(const char* text, double* number, int* integer) {
+    const CallLock lock;
     double d = 0;
     int l = 0;
     const ValueKind kind = text ? classifyValue(text, d, l) : ValueKind::Text;

@@ -1,6 +1,8 @@
 // Reading queries on the selected book id and its current sheet.
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/Guard.h"
 #include "core/api/XlsTargets.h"
 
@@ -31,6 +33,7 @@ extern "C" {
 
 int XlsGetReadBin(int* col, int* row, int* xfIndex, char* text, int textSize, int* valueKind, double* number,
                   int* integer, int position) {
+    const CallLock lock;
     // The next position is the answer; -1 (a read error) also without a selected book.
     return valueQuery(-1, [&](AttrState& s) {
         return XM_GetReadBin(s.handle, s.sheet, col, row, xfIndex, text, textSize, valueKind, number, integer,
@@ -39,6 +42,7 @@ int XlsGetReadBin(int* col, int* row, int* xfIndex, char* text, int textSize, in
 }
 
 int XlsGetMaxData(int* colCount, int* rowCount) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected([&](AttrState& s) {
             int cols = 0, rows = 0;
@@ -54,14 +58,17 @@ int XlsGetMaxData(int* colCount, int* rowCount) {
 }
 
 int XlsGetColWidth(int col) {
+    const CallLock lock;
     return valueQuery(0, [&](AttrState& s) { return XM_GetColWidth(s.handle, s.sheet, col); });
 }
 
 double XlsGetRowHeight(int row) {
+    const CallLock lock;
     return valueQuery(0.0, [&](AttrState& s) { return XM_GetRowHeight(s.handle, s.sheet, row); });
 }
 
 int XlsGetSheetName(int sheet, char* buffer, int size) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected([&](AttrState& s) {
             const int r = XM_GetSheetName(s.handle, sheet, buffer, size);
@@ -71,10 +78,12 @@ int XlsGetSheetName(int sheet, char* buffer, int size) {
 }
 
 int XlsGetAttr(int xfIndex, short* attr) {
+    const CallLock lock;
     return guardedXls([&] { return withSelected([&](AttrState& s) { return XM_GetAttr(s.handle, xfIndex, attr); }); });
 }
 
 int XlsGetFont(int fontIndex, char* name, int size, double* points, int* color, int* style, int* underline) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected([&](AttrState& s) {
             return XM_GetFont(s.handle, fontIndex, name, size, points, color, style, underline);
@@ -83,17 +92,20 @@ int XlsGetFont(int fontIndex, char* name, int size, double* points, int* color, 
 }
 
 int XlsGetFormat(int formatIndex, char* buffer, int size) {
+    const CallLock lock;
     return guardedXls(
         [&] { return withSelected([&](AttrState& s) { return XM_GetFormat(s.handle, formatIndex, buffer, size); }); });
 }
 
 int XlsGetAttrCnt(int* xfCount, int* formatCount, int* fontCount) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected([&](AttrState& s) { return XM_GetAttrCnt(s.handle, xfCount, formatCount, fontCount); });
     });
 }
 
 int XlsGetPageMode(int sheet, int* paperSize, int* scale, int* options, int* margins) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected(
             [&](AttrState& s) { return XM_GetPageMode(s.handle, sheet, paperSize, scale, options, margins); });

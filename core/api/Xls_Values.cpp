@@ -5,6 +5,8 @@
 
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
+
 #include "core/api/BookQueries.h"
 #include "core/api/Guard.h"
 #include "core/api/ValueText.h"
@@ -65,24 +67,28 @@ int readFirstNumber(const char* position, double& number) {
 extern "C" {
 
 int XlsPutStr(const char* text, const char* position) {
+    const CallLock lock;
     return putAt(position, [&](AttrState& s, const Target& t) {
         return XM_WriteStr(s.handle, s.sheet, t.col1, t.row1, text);
     });
 }
 
 int XlsPutLong(int value, const char* position) {
+    const CallLock lock;
     return putAt(position, [&](AttrState& s, const Target& t) {
         return XM_WriteInt(s.handle, s.sheet, t.col1, t.row1, value);
     });
 }
 
 int XlsPutDouble(double value, const char* position) {
+    const CallLock lock;
     return putAt(position, [&](AttrState& s, const Target& t) {
         return XM_WriteDouble(s.handle, s.sheet, t.col1, t.row1, value);
     });
 }
 
 int XlsPutFunc(const char* formula, const char* result, const char* position) {
+    const CallLock lock;
     if (!formula || !*formula) return xlsResult(kBadParameter);
     if (!result || !*result) {
         return putAt(position, [&](AttrState& s, const Target& t) {
@@ -111,6 +117,7 @@ int XlsPutFunc(const char* formula, const char* result, const char* position) {
 }
 
 int XlsPutValue(const char* text, const char* position) {
+    const CallLock lock;
     double number = 0;
     int integer = 0;
     switch (text ? classifyValue(text, number, integer) : ValueKind::Text) {
@@ -123,6 +130,7 @@ int XlsPutValue(const char* text, const char* position) {
 }
 
 int XlsPutColWidth(int width, const char* position) {
+    const CallLock lock;
     if (width == -1) width = 8;
     return putAt(position, [&](AttrState& s, const Target& t) {
         return XM_SetColWidth(s.handle, s.sheet, t.col1, t.col2, width);
@@ -130,6 +138,7 @@ int XlsPutColWidth(int width, const char* position) {
 }
 
 int XlsPutRowHeight(double height, const char* position) {
+    const CallLock lock;
     if (height == -1.0) height = 13.0;
     return putAt(position, [&](AttrState& s, const Target& t) {
         const auto [r1, r2] = std::minmax(t.row1, t.row2);
@@ -140,6 +149,7 @@ int XlsPutRowHeight(double height, const char* position) {
 }
 
 int XlsPutBox(int line, int kind, const char* position) {
+    const CallLock lock;
     // Style from the top byte to bits 0..3, colour from the low byte to bits 8..15.
     const uint32_t value = static_cast<uint32_t>(line);
     const int packed = static_cast<int>(value * 256u + static_cast<uint32_t>(line >> 24));
@@ -159,10 +169,12 @@ int XlsPutBox(int line, int kind, const char* position) {
 }
 
 int XlsMove(const char* position) {
+    const CallLock lock;
     return guardedXls([&] { return withSelected([&](AttrState& s) { return moveTo(s, position); }); });
 }
 
 int XlsGetStr(char* buffer, int size, const char* position) {
+    const CallLock lock;
     return guardedXls([&] {
         if (!buffer || size <= 0) return static_cast<int>(kBadParameter);
         buffer[0] = '\0';
@@ -174,9 +186,13 @@ int XlsGetStr(char* buffer, int size, const char* position) {
     });
 }
 
-int XlsGetValue(char* buffer, int size, const char* position) { return XlsGetStr(buffer, size, position); }
+int XlsGetValue(char* buffer, int size, const char* position) {
+    const CallLock lock;
+    return XlsGetStr(buffer, size, position);
+}
 
 int XlsGetLong(int* value, const char* position) {
+    const CallLock lock;
     return guardedXls([&] {
         if (!value) return static_cast<int>(kBadParameter);
         double number = 0;
@@ -187,6 +203,7 @@ int XlsGetLong(int* value, const char* position) {
 }
 
 int XlsGetDouble(double* value, const char* position) {
+    const CallLock lock;
     return guardedXls([&] {
         if (!value) return static_cast<int>(kBadParameter);
         double number = 0;

@@ -2,6 +2,7 @@
 
 #include "core/reader/ReadState.h"
 #include "core/records/Bytes.h"
+#include "platform/MessagePresenter.h"
 
 namespace xls {
 
@@ -19,10 +20,21 @@ void BookFile::setVersion(int flag, int number) {
     rowLimit = versionFlag ? 0x10000 : 0x4000;
 }
 
+namespace {
+// A temporary file that could not be made is named to the user: someone
+// may be holding the name.
+void reportBlocked(const std::string& problem) {
+    if (!problem.empty())
+        platform::presentMessage("警告", "一時ファイルを作成できません: " + problem);
+}
+}  // namespace
+
 int BookFile::create(const std::string& fileName, int flag) {
     setVersion(flag, versionNumber);
+    std::string problem;
     writer_ = platform::CompoundWriter::create(fileName, platform::classIdFromText(classId(versionFlag)),
-                                               streamName(versionFlag));
+                                               streamName(versionFlag), &problem);
+    reportBlocked(problem);
     if (!writer_) return -1;
     paged_.openOnStream(writer_->stream());
     return 0;
@@ -50,8 +62,10 @@ int BookFile::openForReading(const std::string& fileName) {
     return 0;
 }
 
-int BookFile::reopenForRewrite(const std::string& fileName, int flag) {
-    writer_ = platform::CompoundWriter::rewrite(fileName, streamName(flag));
+int BookFile::reopenForRewrite(const std::string& source, const std::string& fileName, int flag) {
+    std::string problem;
+    writer_ = platform::CompoundWriter::rewrite(source, fileName, streamName(flag), &problem);
+    reportBlocked(problem);
     if (!writer_) return -2;
     setVersion(flag, versionNumber);
     paged_.openOnStream(writer_->stream());

@@ -42,9 +42,10 @@ public:
     // first XF, RECALCID and the shared strings. Returns the number of sheets
     // found, 0 for an encrypted or protected workbook.
     int scanGlobals();
-    // Opens an existing compound file to replace its workbook stream (named by
-    // versionFlag); 0 or -2.
-    int reopenForRewrite(const std::string& fileName, int versionFlag);
+    // Prepares fileName to receive the compound file source with its workbook
+    // stream (named by versionFlag) replaced; nothing reaches fileName before
+    // close(true). 0 or -2.
+    int reopenForRewrite(const std::string& source, const std::string& fileName, int versionFlag);
     // Ends the work on the file. keep: flush and put the written file in
     // place; otherwise drop what was written. 0, or -1 when no stream was
     // open or the file could not be written.

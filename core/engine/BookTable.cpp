@@ -95,8 +95,8 @@ int BookTable::cancel(int handle) {
     std::unique_ptr<Book> book = std::move(slots_[handle]);
     if (!book) return kNotOpen;
     bool keep = book->closedAfterWrite != 0;
+    // A file not kept was never put in place: what was there before stays.
     int closed = book->file->close(keep);
-    if (!book->readOnly && !keep) ::unlink(book->fileName.c_str());
     return closed == 0 ? kOk : kWriteFailed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/engine/BiffText.h"
 #include "core/records/CellRecords.h"
@@ -13,6 +14,7 @@ int writeString(int handle, int sheetIndex, int col, int row, const char* text, 
     if (int rc = locateCell(handle, sheetIndex, col, row, at); rc != kOk) return rc;
     if (!text) return insertCellAt(at, xf, op::BLANK, [&](int x) { return records::blank(row, col, x); });
 
+    if (xf == std::numeric_limits<int>::min()) return kBadAttribute;
     std::string_view s(text);
     if (at.book->templateMode && s.starts_with("**")) {
         // A marker left in a template becomes an empty cell that keeps its look.

@@ -1,4 +1,5 @@
 #pragma once
+#include <limits>
 #include <type_traits>
 
 #include "core/engine/BookTable.h"
@@ -17,6 +18,8 @@ inline int locateCell(int handle, int sheetIndex, int col, int row, CellPosition
 
 template <typename MakeRecord>
 int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& makeRecord) {
+    // The one negative number without a positive twin names no attribute.
+    if (xf == std::numeric_limits<int>::min()) return kBadAttribute;
     const bool exact = xf < 0;
     if (exact) xf = -xf;
     Sheet& sheet = *at.sheet;

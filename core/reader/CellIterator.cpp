@@ -166,8 +166,15 @@ int nextCell(int handle, int sheet, int position, IteratedCell& cell, bool& cell
     pending.active = false;
 
     RecordReader in(*book->file);
-    in.seek(at);
+    const bool resumed = state.scanSheet == sheet && state.scanFrom == at;
+    in.seek(resumed ? state.scanFound : at);
+    auto remember = [&](int64_t found) {
+        state.scanSheet = sheet;
+        state.scanFrom = at;
+        state.scanFound = found;
+    };
     while (in.read()) {
+        remember(in.at);
         if (in.opcode == op::EOF_) {
             state.lastPosition = 0;
             pending = PendingCells{};

@@ -80,6 +80,13 @@ struct ReadState {
     int iteratorSheet = -1;
     int64_t lastPosition = 0;
     PendingCells pending;
+    // The last scan: from scanFrom, every record before scanFound was passed
+    // over. A caller that asks again from the same place (the viewer does,
+    // row after row, while the next cell belongs to a later row) starts at
+    // scanFound instead of reading the same run of records again.
+    int scanSheet = -1;
+    int64_t scanFrom = -1;
+    int64_t scanFound = -1;
 
     // Column widths: the sheet asked last; the scan position is the book's readPosition[0].
     int widthSheet = -1;

@@ -39,7 +39,9 @@ bool hasCell(const BookLog& log, int row, int col) {
 TEST(ConversionRun, CsvRecordsTakeTheNextFieldsWhateverTheLines) {
     Scratch s;
     RecordedJobs jobs;
-    EXPECT_EQ(s.convert("Sheet\nFirst,ANK\nSecond,ANK\n", "a,b,c\nd\n", "CSV"), 0);
+    // The values are read as always, but a line that does not fit the fields
+    // moved them: the job says so, naming the line.
+    EXPECT_EQ(s.convert("Sheet\nFirst,ANK\nSecond,ANK\n", "a,b,c\nd\n", "CSV"), 145);
     const BookLog& log = *jobs.log;
     EXPECT_EQ(tmo::rowsWritten(), 2);
     EXPECT_EQ(text(log, 1, 0), "a");
@@ -294,7 +296,7 @@ TEST(ConversionRun, InputThatIsNotWhatTheFieldFileSays) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 7919) & 0xFF));
     const int csv = s.convert("S\nA,ANK\nB,NUMJ\n", binary, "CSV");
-    EXPECT_TRUE(csv == 0 || csv == 141) << csv;
+    EXPECT_TRUE(csv == 0 || csv == 141 || csv == 145 || csv == 146) << csv;
     // CSV text read as packed and zoned records still gives numbers.
     EXPECT_EQ(s.convert("S,16\nA,PACK,,,7\nB,NUM,,,4,2\nC,DOUBLE\n", rowsOf(100, "abc,def,1234567"), "DAT"), 0);
     EXPECT_GT(tmo::rowsWritten(), 0);

@@ -284,13 +284,18 @@ TEST(FieldFile, SheetNamesAreCutToThirtyTwoBytes) {
     EXPECT_EQ(parse(even + "\nA,ANK\n", true).ff.sheet.sheetName, std::string(30, 's') + sjis("表"));
 }
 
-TEST(FieldFile, FormatsBeyondColumn256AndFieldsBeyond256AreIgnored) {
+TEST(FieldFile, FormatsBeyondColumn256AreIgnoredAndFieldsBeyond256Refused) {
     std::string heading = "S";
     for (int i = 0; i < 300; ++i) heading += ",W" + std::to_string(i % 50 + 1);
     std::string text = heading + "\n";
-    for (int i = 0; i < 300; ++i) text += "F" + std::to_string(i) + ",ANK\n";
+    for (int i = 0; i < 256; ++i) text += "F" + std::to_string(i) + ",ANK\n";
     const Parsed p = parse(text, true);
     ASSERT_EQ(p.rc, 0);
     EXPECT_EQ(p.ff.fields.size(), 256u);
     EXPECT_EQ(p.ff.columns[255].width, 255 % 50 + 1);
+    // A 257th field has no column: its values would move into the next row.
+    for (int i = 256; i < 300; ++i) text += "F" + std::to_string(i) + ",ANK\n";
+    const Parsed more = parse(text, true);
+    EXPECT_EQ(more.rc, 133);
+    EXPECT_EQ(more.ff.lineNumber, 257);
 }

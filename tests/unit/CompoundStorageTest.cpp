@@ -83,7 +83,7 @@ TEST(CompoundStorage, RewriteKeepsEveryOtherElementByteForByte) {
     auto before = oleListing(path);
     ASSERT_EQ(before.size(), 7u);
 
-    auto writer = platform::CompoundWriter::rewrite(path, "Workbook");
+    auto writer = platform::CompoundWriter::rewrite(path, path, "Workbook");
     ASSERT_TRUE(writer);
     std::vector<uint8_t> fresh(123, 0x5A);
     writer->stream().writeAt(0, fresh.data(), fresh.size());
@@ -105,7 +105,7 @@ TEST(CompoundStorage, AbandonedWritesLeaveTheOldFile) {
     makeRichFile(path);
     auto before = oleListing(path);
     {
-        auto writer = platform::CompoundWriter::rewrite(path, "Workbook");
+        auto writer = platform::CompoundWriter::rewrite(path, path, "Workbook");
         ASSERT_TRUE(writer);
         writer->abandon();
     }
@@ -128,7 +128,7 @@ TEST(CompoundStorage, NonCompoundFilesAreRefused) {
     fclose(f);
     EXPECT_FALSE(platform::CompoundReader::open(path));
     EXPECT_FALSE(platform::CompoundReader::open(tmp.path("missing.xls")));
-    EXPECT_FALSE(platform::CompoundWriter::rewrite(path, "Workbook"));
+    EXPECT_FALSE(platform::CompoundWriter::rewrite(path, path, "Workbook"));
 }
 
 }  // namespace

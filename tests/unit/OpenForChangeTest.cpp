@@ -101,7 +101,7 @@ TEST(OpenForChange, AFailedWriteLeavesTheOriginalUntouched) {
     ASSERT_EQ(temps.size(), 1u);
     fs::remove(temps[0]);
     fs::create_directory(temps[0]);
-    EXPECT_EQ(XM_OpenClose(h, 1), -2);
+    EXPECT_EQ(XM_OpenClose(h, 1), -5);  // a write failure, not a bad handle
     EXPECT_TRUE(fileBytes(path) == before);
     for (const auto& t : tempFiles(dir)) EXPECT_TRUE(fs::is_directory(t)) << t;  // only the test's own folder
     EXPECT_EQ(xls::BookTable::instance().find(h), nullptr);

@@ -241,6 +241,12 @@ static int render(int argc, char** argv) {
         }
         if (!cli::closeStdout("xlsrender")) return 1;
     }
+    if (document.scratchFailed()) {
+        // The picture holds the rows that were read; the others are empty, not right.
+        std::fprintf(stderr, "xlsrender: the scratch file %s could not grow; rows past that point are shown empty\n",
+                     document.cachePath().c_str());
+        return 1;
+    }
     return 0;
 }
 
