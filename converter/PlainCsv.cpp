@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "converter/NumberText.h"
 #include "converter/OutputBook.h"

@@ -19,9 +19,12 @@ if ! cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWit
 fi
 read -r -a targets <<<"${BUILD_TARGETS:-}"
 # Ninja prints the failing command and the compiler's messages; the progress
-# lines of the commands that succeeded are left out.
+# lines of the commands that succeeded are left out. Warnings show either way.
 if ! ninja -C "$build_dir" "${targets[@]}" >"$log" 2>&1; then
   grep -v '^\[[0-9]*/[0-9]*\] ' "$log" >&2 || true
   echo "build: building in $build_dir failed" >&2
   exit 1
+fi
+if grep -q 'warning:' "$log"; then
+  grep -v '^\[[0-9]*/[0-9]*\] \|^ninja: ' "$log" >&2 || true
 fi

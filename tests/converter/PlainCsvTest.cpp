@@ -78,7 +78,7 @@ TEST(PlainCsvConversion, FailuresLeaveNoWorkbook) {
         bool biff8;
         const char* message;
     };
-    std::string tooManyColumns(257, ',');
+    std::string tooManyColumns(256, ',');  // 257 fields
     std::string tooManyRows;
     for (int i = 0; i < 16385; ++i) tooManyRows += "1\n";
     for (const Case& c : {Case{"bad_utf8", "ok\nbad \xff\n", true, "line 2 is not UTF-8"},

@@ -71,8 +71,8 @@ protected:
     static void writeLatinFaces(const std::string& path) {
         const int book = XM_Create97(path.c_str(), 1);
         ASSERT_GE(book, 0);
-        XM_SetColWidth(book, 0, 0, 0, 18 * 256);
-        XM_SetColWidth(book, 0, 1, 1, 40 * 256);
+        XM_SetColWidth(book, 0, 0, 0, 18);
+        XM_SetColWidth(book, 0, 1, 1, 40);
         int row = 0;
         for (const char* face : {"Arial", "Helvetica", "Times New Roman", "Courier New", "Calibri", "Cambria",
                                  "Century", "Verdana", "Tahoma"}) {
