@@ -113,6 +113,7 @@ typedef struct XlsAutoObjectVtbl {
     int32_t (*save)(XlsAutoObject* self, uint8_t* buffer, size_t capacity, size_t* size);
     int32_t (*load)(XlsAutoObject* self, const uint8_t* data, size_t size);
     int32_t (*memberInfo)(XlsAutoObject* self, int32_t dispid, int* kinds, int* minArgs, int* maxArgs);
+    int32_t (*doVerb)(XlsAutoObject* self, int32_t verb);
 } XlsAutoObjectVtbl;
 
 struct XlsAutoObject {
@@ -136,6 +137,9 @@ XLSAUTO_API int32_t XlsAutoInvoke(XlsAutoObject* object, int32_t dispid, int kin
  * takes and its argument counts (a property put takes the new value besides these). */
 XLSAUTO_API int32_t XlsAutoGetMemberInfo(XlsAutoObject* object, int32_t dispid, int* kinds, int* minArgs,
                                          int* maxArgs);
+/* Verbs a container offers: 0 the control's first verb ("&About"), -7 its property page. */
+enum { XLSAUTO_VERB_PRIMARY = 0, XLSAUTO_VERB_PROPERTIES = -7 };
+XLSAUTO_API int32_t XlsAutoDoVerb(XlsAutoObject* object, int32_t verb);
 XLSAUTO_API int32_t XlsAutoAdvise(XlsAutoObject* object, XlsAutoEventSink sink, void* context, uint32_t* cookie);
 XLSAUTO_API int32_t XlsAutoUnadvise(XlsAutoObject* object, uint32_t cookie);
 /* Saved form: *size receives the length needed; the bytes are written when capacity suffices. */

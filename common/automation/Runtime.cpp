@@ -250,6 +250,11 @@ XLSAUTO_API int32_t XlsAutoGetMemberInfo(XlsAutoObject* object, int32_t dispid, 
     return object->vtbl->memberInfo(object, dispid, kinds, minArgs, maxArgs);
 }
 
+XLSAUTO_API int32_t XlsAutoDoVerb(XlsAutoObject* object, int32_t verb) {
+    if (!isLive(object)) return badObject();
+    return object->vtbl->doVerb(object, verb);
+}
+
 XLSAUTO_API int32_t XlsAutoAdvise(XlsAutoObject* object, XlsAutoEventSink sink, void* context, uint32_t* cookie) {
     if (!isLive(object)) return badObject();
     if (!sink || !cookie) {

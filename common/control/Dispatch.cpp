@@ -31,7 +31,7 @@ bool ByteReader::bytes(void* out, size_t size) {
 const XlsAutoObjectVtbl DispatchObject::vtbl_ = {
     &DispatchObject::vAddRef, &DispatchObject::vRelease, &DispatchObject::vGetIdOfName, &DispatchObject::vInvoke,
     &DispatchObject::vAdvise, &DispatchObject::vUnadvise, &DispatchObject::vSave,        &DispatchObject::vLoad,
-    &DispatchObject::vMemberInfo,
+    &DispatchObject::vMemberInfo, &DispatchObject::vDoVerb,
 };
 
 DispatchObject::DispatchObject(const std::vector<Member>& members) : members_(members) {
@@ -86,6 +86,9 @@ void DispatchObject::fireEvent(int32_t dispid, XlsAutoVariant* args, int count) 
 
 int32_t DispatchObject::save(ByteWriter&) { return failWith(XLSAUTO_E_NOTIMPL, "The control has no saved form"); }
 int32_t DispatchObject::load(ByteReader&) { return failWith(XLSAUTO_E_NOTIMPL, "The control has no saved form"); }
+
+int32_t DispatchObject::doVerb(int32_t) { return failWith(XLSAUTO_E_NOTIMPL, "The control has no such verb"); }
+int32_t DispatchObject::vDoVerb(XlsAutoObject* self, int32_t verb) { return from(self)->doVerb(verb); }
 
 uint32_t DispatchObject::vAddRef(XlsAutoObject* self) { return from(self)->addRef(); }
 uint32_t DispatchObject::vRelease(XlsAutoObject* self) { return from(self)->release(); }

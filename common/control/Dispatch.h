@@ -96,6 +96,8 @@ protected:
     virtual int32_t call(int32_t dispid, int kind, const Args& args, XlsAutoVariant* result) = 0;
     virtual int32_t save(ByteWriter& out);
     virtual int32_t load(ByteReader& in);
+    // Verb 0 shows the About box in our controls; others are the control's own.
+    virtual int32_t doVerb(int32_t verb);
     std::recursive_mutex& lock() { return lock_; }
 
 private:
@@ -119,6 +121,7 @@ private:
     static int32_t vUnadvise(XlsAutoObject* self, uint32_t cookie);
     static int32_t vSave(XlsAutoObject* self, uint8_t* buffer, size_t capacity, size_t* size);
     static int32_t vLoad(XlsAutoObject* self, const uint8_t* data, size_t size);
+    static int32_t vDoVerb(XlsAutoObject* self, int32_t verb);
     static int32_t vMemberInfo(XlsAutoObject* self, int32_t dispid, int* kinds, int* minArgs, int* maxArgs);
 
     Header header_;

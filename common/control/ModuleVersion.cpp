@@ -1,6 +1,7 @@
 #include "common/control/ModuleVersion.h"
 
 #include "platform/MessagePresenter.h"
+#include "platform/dialogs/xlsdialogs.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -94,9 +96,49 @@ AboutTexts aboutTexts(AboutProduct product) {
             core ? "Excelクオーベル ２" : "Excelトランスモ ２", versionLine(), "XlsQrb2 Family Developers"};
 }
 
+namespace {
+
+bool displayPresent() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+// The dialogs module sits beside the library that uses it; it is loaded at
+// the first dialog and kept.
+void* dialogFunction(const char* name) {
+    static void* module = [] {
+        const std::string own = ownModuleFile();
+        const size_t slash = own.rfind('/');
+        if (slash == std::string::npos) return static_cast<void*>(nullptr);
+        return ::dlopen((own.substr(0, slash) + "/libxlsdialogs.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    }();
+    return module ? ::dlsym(module, name) : nullptr;
+}
+
+}  // namespace
+
 void showAboutBox(AboutProduct product) {
     const AboutTexts t = aboutTexts(product);
+    if (displayPresent()) {
+        if (auto about = reinterpret_cast<XlsDialogsAboutFunction>(dialogFunction("XlsDialogsAbout")))
+            if (about(t.title.c_str(), t.product.c_str(), t.version.c_str(), t.publisher.c_str()) >= 0) return;
+    }
     platform::presentMessage(t.title, t.product + "\n" + t.version + "\n" + t.publisher);
+}
+
+bool showFileNamePage(std::string& xlsName, std::string& oldName, std::string& fieldName, int focus) {
+    if (!displayPresent()) return false;
+    auto page = reinterpret_cast<XlsDialogsFileNamePageFunction>(dialogFunction("XlsDialogsFileNamePage"));
+    if (!page) return false;
+    constexpr int size = 4096;
+    std::vector<char> buffers[3] = {std::vector<char>(size), std::vector<char>(size), std::vector<char>(size)};
+    std::string* names[3] = {&xlsName, &oldName, &fieldName};
+    for (int i = 0; i < 3; ++i) names[i]->copy(buffers[i].data(), size - 1);
+    const int applied = page(buffers[0].data(), buffers[1].data(), buffers[2].data(), size, focus);
+    if (applied < 0) return false;
+    for (int i = 0; i < 3; ++i) names[i]->assign(buffers[i].data());
+    return true;
 }
 
 }  // namespace control

@@ -12,9 +12,12 @@ std::string ownModuleFile();
 std::string versionLine();
 
 enum class AboutProduct { core, converter };
-// The About box: title, product line, version line and publisher; shown through
-// the message presenter.
+// The About box: a modal dialog when a display is present and the dialogs
+// module beside this library loads, else its texts through the message presenter.
 void showAboutBox(AboutProduct product);
+// The converter control's file-name page over three UTF-8 names; false
+// without a display (the names are then unchanged).
+bool showFileNamePage(std::string& xlsName, std::string& oldName, std::string& fieldName, int focus);
 struct AboutTexts {
     std::string title, product, version, publisher;
 };

@@ -116,6 +116,21 @@ std::string TmoControl::displayText(int32_t dispid, int32_t value) {
     }
 }
 
+int32_t TmoControl::doVerb(int32_t verb) {
+    if (verb == XLSAUTO_VERB_PRIMARY) {
+        showAboutBox(AboutProduct::converter);
+        return XLSAUTO_OK;
+    }
+    if (verb != XLSAUTO_VERB_PROPERTIES) return DispatchObject::doVerb(verb);
+    std::u16string* names[3] = {&props_.xlsName, &props_.oldName, &props_.fieldName};
+    std::string utf8[3];
+    for (int i = 0; i < 3; ++i) utf8[i] = platform::cp932ToUtf8(toCp932(*names[i]));
+    if (!showFileNamePage(utf8[0], utf8[1], utf8[2], kPropCtrl))
+        return failWith(XLSAUTO_E_FAIL, "The property page needs a display");
+    for (int i = 0; i < 3; ++i) *names[i] = platform::cp932ToUtf16(platform::utf8ToCp932(utf8[i]));
+    return XLSAUTO_OK;
+}
+
 int32_t TmoControl::convStart() {
     _ConvPutExcelVer(props_.xlsVer);
     _ConvPutXlsName(toCp932(props_.xlsName).c_str());

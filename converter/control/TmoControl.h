@@ -37,6 +37,7 @@ private:
     int32_t call(int32_t dispid, int kind, const Args& args, XlsAutoVariant* result) override;
     int32_t save(ByteWriter& out) override;
     int32_t load(ByteReader& in) override;
+    int32_t doVerb(int32_t verb) override;
     int32_t convStart();
 
     TmoProperties props_;

@@ -171,6 +171,12 @@ XlsAutoObject* XlsControl::create() {
     return control ? control->object() : nullptr;
 }
 
+int32_t XlsControl::doVerb(int32_t verb) {
+    if (verb != XLSAUTO_VERB_PRIMARY) return DispatchObject::doVerb(verb);
+    showAboutBox(AboutProduct::core);
+    return XLSAUTO_OK;
+}
+
 int32_t XlsControl::report() {
     int number = 0;
     XlsGetErrorNo(&number);

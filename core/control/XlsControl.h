@@ -21,6 +21,7 @@ public:
 private:
     XlsControl();
     int32_t call(int32_t dispid, int kind, const Args& args, XlsAutoVariant* result) override;
+    int32_t doVerb(int32_t verb) override;
     // The error reporting after a member's Xls call.
     int32_t report();
     // An argument the variant readers refused: error 34, reported.

@@ -70,6 +70,8 @@ def _runtime():
         lib.XlsAutoInvoke.restype = i32
         lib.XlsAutoInvoke.argtypes = [vp, i32, ctypes.c_int, ctypes.POINTER(_Variant), ctypes.c_int,
                                       ctypes.POINTER(_Variant)]
+        lib.XlsAutoDoVerb.restype = i32
+        lib.XlsAutoDoVerb.argtypes = [vp, i32]
         lib.XlsAutoAdvise.restype = i32
         lib.XlsAutoAdvise.argtypes = [vp, _SINK, vp, ctypes.POINTER(u32)]
         lib.XlsAutoUnadvise.restype = i32
@@ -283,6 +285,10 @@ class Dispatch:
     def disconnect(self, cookie):
         _check(_runtime().XlsAutoUnadvise(self._object, cookie))
         self.__dict__["_sinks"].pop(cookie, None)
+
+    def do_verb(self, verb=0):
+        """Runs one of the control's verbs: 0 its About box, -7 its property page."""
+        _check(_runtime().XlsAutoDoVerb(self._object, verb))
 
     def save(self):
         """The control's saved form as bytes."""
