@@ -72,7 +72,18 @@ bool DispatchObject::hasSinks() {
     return !sinks_.empty();
 }
 
+namespace {
+
+// Sinks run one after the other under the module's lock.
+std::recursive_mutex& moduleLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+}  // namespace
+
 void DispatchObject::fireEvent(int32_t dispid, XlsAutoVariant* args, int count) {
+    std::lock_guard module(moduleLock());
     std::lock_guard guard(lock_);
     // A sink may detach itself or others while it runs: walk a copy, skipping
     // the ones gone in the meantime.

@@ -108,3 +108,35 @@ TEST(ModuleVersion, LibraryFilesCarryTheProjectVersion) {
 }
 
 }  // namespace
+
+#include <dlfcn.h>
+
+namespace {
+
+// Each control library exports the four in-process server functions and
+// nothing of the automation layer it compiles in.
+TEST(ServerFunctions, EachControlLibraryExportsThem) {
+    for (const char* file : {XLSAUTO_TEST_CORE_LIBRARY, XLSAUTO_TEST_CONVERTER_LIBRARY}) {
+        void* lib = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib, nullptr) << ::dlerror();
+        for (const char* name : {"DllRegisterServer", "DllUnregisterServer", "DllGetClassObject", "DllCanUnloadNow"})
+            EXPECT_NE(::dlsym(lib, name), nullptr) << file << " " << name;
+        for (const char* name : {"_ZN7control14intFromVariantERiRK14XlsAutoVariantNS_9IntReaderE",
+                                 "xlsEmbeddedFileVersion"}) {
+            Dl_info info{};
+            void* p = ::dlsym(lib, name);
+            EXPECT_TRUE(!p || (::dladdr(p, &info) && std::string(info.dli_fname) != file)) << file << " " << name;
+        }
+        std::string version;
+        EXPECT_TRUE(control::moduleVersion(file, version)) << file;
+        // Asking for a class the library does not hold.
+        auto create = reinterpret_cast<XlsAutoFactory>(::dlsym(lib, "DllGetClassObject"));
+        XlsAutoObject* object = reinterpret_cast<XlsAutoObject*>(1);
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(create("{00000000-0000-0000-0000-000000000000}", &object), XLSAUTO_E_CLASSNOTREG);
+        EXPECT_EQ(object, nullptr);
+        EXPECT_EQ(create(nullptr, nullptr), XLSAUTO_E_INVALIDARG);
+    }
+}
+
+}  // namespace
