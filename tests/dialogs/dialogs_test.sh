@@ -8,9 +8,11 @@ shot=$1 refs=$2 out=$3
 mkdir -p "$out"
 export XDG_CONFIG_HOME="$out/config"
 rm -rf "$XDG_CONFIG_HOME"
-/usr/bin/python3 -c 'import os, xlsauto; xlsauto.register(os.environ["XLSQRB2_LIBRARY"]); xlsauto.register(os.environ["XLSTMO2_LIBRARY"])'
 
 fail() { echo "dialogs_test: $*" >&2; exit 1; }
+
+# Python with the sanitizer runtime first when the libraries were built with it.
+py() { LD_PRELOAD="${XLS_TEST_PRELOAD:-}" /usr/bin/python3 "$@"; }
 
 # Waits at most 20 seconds for a background process to end; its status.
 finish() {
@@ -44,13 +46,15 @@ find_centred() {
   local screen_w screen_h
   read -r screen_w screen_h < <(xdotool getdisplaygeometry)
   local want_x=$(( (screen_w - WIDTH) / 2 )) want_y=$(( (screen_h - HEIGHT) / 2 ))
-  (( ${X#-} - want_x <= 1 && want_x - X <= 1 && Y - want_y <= 1 && want_y - Y <= 1 )) ||
+  (( X - want_x <= 1 && want_x - X <= 1 && Y - want_y <= 1 && want_y - Y <= 1 )) ||
     fail "\"$title\" at $X,$Y size ${WIDTH}x$HEIGHT, not centred on ${screen_w}x$screen_h"
   echo "$wid"
 }
 
-# The About box of the core control: verb 0 and the About member show the same box.
-/usr/bin/python3 -c 'import xlsauto; xlsauto.Dispatch("ExcelQrbOcx.ExcelQrbOcx").About()' &
+py -c 'import os, xlsauto; xlsauto.register(os.environ["XLSQRB2_LIBRARY"]); xlsauto.register(os.environ["XLSTMO2_LIBRARY"])'
+
+# The About box of the core control, through its About member.
+py -c 'import xlsauto; xlsauto.Dispatch("ExcelQrbOcx.ExcelQrbOcx").About()' &
 about=$!
 wid=$(find_centred "Excelクオーベルについて")
 "$shot" shot "$wid" "$out/about.png"
@@ -60,7 +64,7 @@ finish "$about" || fail "About did not return"
 
 # The converter control's property page: the XlsName box has the focus with its
 # text selected, so typing replaces it; Apply writes it into the control.
-/usr/bin/python3 - "$out/page.txt" <<'PY' &
+py - "$out/page.txt" <<'PY' &
 import sys, xlsauto
 ctl = xlsauto.Dispatch("ExcelTmoOcx.ExcelTmoOcx")
 ctl.XlsName, ctl.OldName, ctl.FieldName = "old.xls", "in.csv", "f.fld"
