@@ -12,6 +12,7 @@ packages=(
   python3 python3-xlrd python3-olefile python3-xlwt
   gnumeric libreoffice-calc-nogui
   locales fonts-ipafont poppler-utils
+  libgtk-3-dev xvfb xauth xdotool
 )
 
 missing=()
