@@ -94,7 +94,8 @@ void applySmallStyle(GtkWidget* widget) {
         gtk_css_provider_load_from_data(p,
                                         ".xlsview-small { font: 12px \"IPAPGothic\", sans-serif; padding: 0; "
                                         "min-height: 0; min-width: 0; margin: 0; }\n"
-                                        ".xlsview-corner { background-color: #c0c0c0; }\n",
+                                        ".xlsview-corner { background-color: #c0c0c0; }\n"
+                                        "frame.xlsview-namebox { background-color: #c0c0c0; }\n",
                                         -1, nullptr);
         return p;
     }();
@@ -250,6 +251,9 @@ void ViewWindow::attach(GtkContainer* host, MenuHost kind, bool withMenuBar) {
     applySmallStyle(sheetButton_);
     applySmallStyle(nameLabel_);
     gtk_style_context_add_class(gtk_widget_get_style_context(corner_), "xlsview-corner");
+    // The box hides the sheet beneath it.
+    applySmallStyle(nameFrame_);
+    gtk_style_context_add_class(gtk_widget_get_style_context(nameFrame_), "xlsview-namebox");
     applySmallStyle(corner_);
     markChild(vbar_, kVerticalBar);
     markChild(hbar_, kHorizontalBar);
@@ -259,9 +263,7 @@ void ViewWindow::attach(GtkContainer* host, MenuHost kind, bool withMenuBar) {
     for (GtkWidget* child : {vbar_, hbar_, sheetButton_, nameFrame_, corner_})
         gtk_fixed_put(GTK_FIXED(box_), child, 0, 0);
 
-    int minimum = 0, natural = 0;
-    gtk_widget_get_preferred_width(vbar_, &minimum, &natural);
-    barSize_ = std::max(minimum, 8);
+    barSize_ = measureBar();
 
     // Scroll bars report their scroll codes; the view moves them itself.
     auto onChange = +[](GtkRange* range, GtkScrollType type, gdouble value, gpointer data) -> gboolean {
@@ -411,8 +413,35 @@ void ViewWindow::placeChildren() {
     }
 }
 
+int ViewWindow::measureBar() const {
+    // The theme's scroll-bar thickness, grown where the sheet button or the
+    // sheet-name box would not fit into it.
+    int size = 8;
+    auto grow = [&](GtkWidget* w, GtkOrientation orientation) {
+        if (!w) return;
+        int minimum = 0, natural = 0;
+        if (orientation == GTK_ORIENTATION_HORIZONTAL)
+            gtk_widget_get_preferred_width(w, &minimum, &natural);
+        else
+            gtk_widget_get_preferred_height(w, &minimum, &natural);
+        size = std::max(size, minimum);
+    };
+    grow(vbar_, GTK_ORIENTATION_HORIZONTAL);
+    grow(hbar_, GTK_ORIENTATION_VERTICAL);
+    grow(sheetButton_, GTK_ORIENTATION_VERTICAL);
+    grow(sheetButton_, GTK_ORIENTATION_HORIZONTAL);
+    grow(nameFrame_, GTK_ORIENTATION_VERTICAL);
+    return size;
+}
+
 void ViewWindow::allocated(int width, int height) {
     allocating_ = true;
+    const int bar = measureBar();
+    if (bar != barSize_) {
+        barSize_ = bar;
+        view_->windowHooks().scrollBarThickness = bar;
+        view_->layout(0);
+    }
     const Rect& v = view_->viewRect();
     if (v.right != width || v.bottom != height || v.left != 0 || v.top != 0 || !canvas_.image()) resize(width, height);
     placeChildren();
@@ -762,8 +791,6 @@ void ViewWindow::showSheetList() {
     if (!menu) return;
     if (popup_) gtk_widget_destroy(popup_);
     popup_ = menu;
-    g_object_ref_sink(popup_);
-    g_object_unref(popup_);
     gtk_menu_attach_to_widget(GTK_MENU(popup_), box_, nullptr);
     g_signal_connect(popup_, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer data) {
                          auto* self = static_cast<ViewWindow*>(data);

@@ -160,6 +160,7 @@ private:
     void onLaidOut();
     void allocated(int width, int height);
     void placeChildren();
+    int measureBar() const;
     void draw(cairo_t* cr);
     void widgetDestroyed();
     void updateScrollBars();
