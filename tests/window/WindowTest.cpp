@@ -586,6 +586,54 @@ TEST_F(ViewerWindow, SwitchingSheetsShowsTheNameAndIgnoresSheetsThatDoNotExist) 
     EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(emptyLabel))), "Sheet1");
 }
 
+TEST_F(ViewerWindow, AnotherWindowShowsTheSameBookWithTheStoredZoomAndItsOwnMenuBar) {
+    auto w = open(books->japanese);
+    w->host->put_Zoom(150);
+    w->view().command(kCmdZoomIn);  // the view's zoom only: not passed on
+    w->view().command(201);
+    struct Seen {
+        bool found = false, hasAnother = true, hasExit = false;
+        int zoom = 0, sheet = -1;
+        std::string title;
+        GtkWidget* owner = nullptr;
+    } seen;
+    seen.owner = w->window;
+    g_timeout_add(200, [](gpointer data) -> gboolean {
+        auto* s = static_cast<Seen*>(data);
+        GList* tops = gtk_window_list_toplevels();
+        ViewWindow* view = nullptr;
+        GtkWidget* top = nullptr;
+        for (GList* l = tops; l && !view; l = l->next) {
+            top = GTK_WIDGET(l->data);
+            if (top == s->owner || !(view = ViewWindow::fromWidget(top)) || !view->menuBar()) view = nullptr;
+        }
+        g_list_free(tops);
+        {
+            if (view) {
+                s->found = true;
+                s->title = gtk_window_get_title(GTK_WINDOW(top));
+                s->hasAnother = findMenuItem(view->menuBar(), kCmdAnotherWindow) != nullptr;
+                s->hasExit = findMenuItem(view->menuBar(), kCmdExit) != nullptr;
+                s->zoom = view->view().zoom();
+                s->sheet = view->document().currentSheet;
+                // "終了(&X)" ends it.
+                view->command(kCmdExit);
+            }
+        }
+        return G_SOURCE_REMOVE;
+    }, &seen);
+    w->view().command(kCmdAnotherWindow);  // returns when the other window is closed
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(seen.title, "Excel Vistrel Ver1.0");
+    EXPECT_FALSE(seen.hasAnother);
+    EXPECT_TRUE(seen.hasExit);
+    EXPECT_EQ(seen.zoom, 150);
+    EXPECT_EQ(seen.sheet, 1);
+    // The shared book stays open here.
+    EXPECT_TRUE(w->host->document().isOpen());
+    EXPECT_EQ(w->view().view().zoom(), 160);
+}
+
 // ---- Open and save ----
 
 TEST_F(ViewerWindow, OpeningAnUnreadableFileKeepsTheBookOnScreenAndFurtherFilesStartTheProgramAgain) {
@@ -621,8 +669,14 @@ TEST_F(ViewerWindow, SavingACopyReportsNoBookAndFailuresAndCopiesTheFile) {
     w->view().saveCopyTo(out.path("missing/folder/copy.xls"));
     ASSERT_EQ(messages.all().size(), 2u);
     EXPECT_EQ(messages.all()[1], (std::pair<std::string, std::string>{"保存", "保存に失敗しました"}));
+    // A copy onto the book itself fails and leaves the book whole.
+    const auto size = std::filesystem::file_size(books->japanese);
+    w->view().saveCopyTo(books->japanese);
+    ASSERT_EQ(messages.all().size(), 3u);
+    EXPECT_EQ(messages.all()[2].second, "保存に失敗しました");
+    EXPECT_EQ(std::filesystem::file_size(books->japanese), size);
     w->view().saveCopyTo(out.path("copy.xls"));
-    EXPECT_EQ(messages.all().size(), 2u);
+    EXPECT_EQ(messages.all().size(), 3u);
     std::ifstream a(books->japanese, std::ios::binary), b(out.path("copy.xls"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
     EXPECT_TRUE(w->host->document().isOpen());
