@@ -803,6 +803,7 @@ TEST_F(ViewerWindow, XlsviewAnswersItsCommandLineAndShowsTheBookIn600By400) {
     EXPECT_EQ(run({XLSVIEW_PATH}).status, 2);
     EXPECT_EQ(run({XLSVIEW_PATH, books->japanese, "--zoom", "10"}).status, 2);
     EXPECT_EQ(run({XLSVIEW_PATH, books->japanese, "--bogus"}).status, 2);
+    EXPECT_EQ(run({XLSVIEW_PATH, books->japanese, "--sheet", "9"}).status, 1);
     const auto broken = run({XLSVIEW_PATH, books->broken});
     EXPECT_EQ(broken.status, 1);
     EXPECT_FALSE(broken.err.empty());

@@ -844,8 +844,8 @@ void ViewWindow::zoomDialog() {
 
 void ViewWindow::chooseAndOpen() {
     GtkWidget* dialog = gtk_file_chooser_dialog_new("MS-Excelファイルのオープン", toplevel(),
-                                                    GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                    "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+                                                    GTK_FILE_CHOOSER_ACTION_OPEN, "ｷｬﾝｾﾙ(_C)",
+                                                    GTK_RESPONSE_CANCEL, "開く(_O)", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), excelFilter());
@@ -892,7 +892,7 @@ void ViewWindow::chooseAndSave() {
         return;
     }
     GtkWidget* dialog = gtk_file_chooser_dialog_new("MS-Excelファイルの保存", toplevel(), GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT,
+                                                    "ｷｬﾝｾﾙ(_C)", GTK_RESPONSE_CANCEL, "保存(_S)", GTK_RESPONSE_ACCEPT,
                                                     nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);

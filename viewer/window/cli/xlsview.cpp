@@ -99,7 +99,11 @@ int main(int argc, char** argv) {
     if (!host.document().isOpen()) return 1;
     platform::setMessagePresenter(viewer::window::makeDialogPresenter());
     host.put_Zoom(zoom);
-    host.window().switchSheet(sheet);
+    if (!host.window().switchSheet(sheet)) {
+        std::fprintf(stderr, "xlsview: %s has no sheet %d\n", book.c_str(), sheet);
+        platform::setMessagePresenter(nullptr);
+        return 1;
+    }
     window.runModal();
     platform::setMessagePresenter(nullptr);
     return 0;
