@@ -104,6 +104,8 @@ struct CairoSurface::State {
     GObjectPtr<PangoLayout> probe;   // empty lines for measuring fonts
     int width = 0, height = 0, dpi = 96;
     bool pdf = false;
+    bool borrowed = false;  // the context is another's: save and restore around our use
+    bool clipped = false;   // a clip of ours is pushed on a borrowed context
     std::shared_ptr<const FontData> font;
     int penWidth = 1;
     Rgb penColour = viewer::kBlack;
@@ -116,7 +118,7 @@ struct CairoSurface::State {
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
         if (pdf) {
             cairo_scale(cr.get(), 72.0 / dpi, 72.0 / dpi);
-        } else {
+        } else if (!borrowed) {
             cairo_set_source_rgb(cr.get(), 1, 1, 1);
             cairo_paint(cr.get());
         }
@@ -213,7 +215,31 @@ struct CairoSurface::State {
 };
 
 CairoSurface::CairoSurface(std::unique_ptr<State> state) : state_(std::move(state)) {}
-CairoSurface::~CairoSurface() = default;
+
+CairoSurface::~CairoSurface() {
+    if (state_->borrowed && state_->cr) {
+        if (state_->clipped) cairo_restore(state_->cr.get());
+        cairo_restore(state_->cr.get());
+    }
+}
+
+std::unique_ptr<CairoSurface> CairoSurface::createForContext(cairo_t* context, int width, int height, int dpi) {
+    if (!context || cairo_status(context) != CAIRO_STATUS_SUCCESS || width <= 0 || height <= 0 || dpi <= 0)
+        return nullptr;
+    auto state = std::make_unique<State>();
+    state->surface.reset(cairo_surface_reference(cairo_get_target(context)));
+    state->width = width;
+    state->height = height;
+    state->dpi = dpi;
+    state->borrowed = true;
+    if (!state->start()) return nullptr;
+    // start made a context of its own on the target; draw on the one given instead.
+    state->cr.reset(cairo_reference(context));
+    cairo_save(context);
+    cairo_set_antialias(context, CAIRO_ANTIALIAS_NONE);
+    pango_cairo_update_context(context, state->context.get());
+    return std::unique_ptr<CairoSurface>(new CairoSurface(std::move(state)));
+}
 
 std::unique_ptr<CairoSurface> CairoSurface::createImage(int width, int height, int dpi) {
     if (width <= 0 || height <= 0 || dpi <= 0) return nullptr;
@@ -471,12 +497,26 @@ void CairoSurface::frameRect(const Rect& area) {
 
 void CairoSurface::clip(const Rect& area) {
     cairo_t* cr = state_->cr.get();
-    cairo_reset_clip(cr);
+    if (state_->borrowed) {
+        // Within the owner's clip: drop only our own.
+        if (state_->clipped) cairo_restore(cr);
+        cairo_save(cr);
+        state_->clipped = true;
+    } else {
+        cairo_reset_clip(cr);
+    }
     cairo_new_path(cr);
     cairo_rectangle(cr, area.left, area.top, std::max(0, area.width()), std::max(0, area.height()));
     cairo_clip(cr);
 }
 
-void CairoSurface::unclip() { cairo_reset_clip(state_->cr.get()); }
+void CairoSurface::unclip() {
+    if (!state_->borrowed) {
+        cairo_reset_clip(state_->cr.get());
+    } else if (state_->clipped) {
+        cairo_restore(state_->cr.get());
+        state_->clipped = false;
+    }
+}
 
 }  // namespace platform::drawing

@@ -12,6 +12,8 @@
 #include "viewer/ViewerApi.h"
 #include "viewer/render/DrawingSurface.h"
 
+typedef struct _cairo cairo_t;
+
 namespace platform::drawing {
 
 class NPVISTREL_API CairoSurface : public viewer::DrawingSurface {
@@ -22,6 +24,11 @@ public:
     // A PDF file whose pages hold width x height device pixels at dpi pixels
     // per inch (width * 72 / dpi points wide). Null when the file cannot be made.
     static std::unique_ptr<CairoSurface> createPdf(const std::string& path, int width, int height, int dpi);
+    // Draws through a context someone else owns (a window's paint, a backing
+    // image): nothing is erased, and the context's own clip stays as the
+    // outer limit of every clip set here. The context is referenced while
+    // the surface lives and left as it was found. Null when it is unusable.
+    static std::unique_ptr<CairoSurface> createForContext(cairo_t* context, int width, int height, int dpi = 96);
 
     ~CairoSurface() override;
     CairoSurface(const CairoSurface&) = delete;

@@ -587,3 +587,49 @@ TEST(CairoSurface, KnowsItsResolutionAndAsksForPendingInput) {
     EXPECT_TRUE(s->inputPending());
     EXPECT_EQ(asked, 2);
 }
+
+namespace {
+
+// A surface over a context someone else owns (a window's paint): it erases
+// nothing, its clips stay inside the owner's, and the context is left as found.
+TEST(CairoBorrowedContext, DrawsInsideTheOwnersClipAndLeavesTheContextAsFound) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 20, 20);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_paint(cr);  // blue everywhere: nothing of it may be erased
+    cairo_rectangle(cr, 0, 0, 10, 20);
+    cairo_clip(cr);  // the owner paints only the left half
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    {
+        auto surface = pd::CairoSurface::createForContext(cr, 20, 20);
+        ASSERT_TRUE(surface);
+        surface->clip({5, 0, 20, 10});  // our clip meets the owner's in x 5..9
+        surface->fillRect({0, 0, 20, 20}, kRed);
+        surface->unclip();
+        surface->fillRect({0, 15, 20, 20}, kRed);  // the owner's clip still holds
+    }
+    EXPECT_EQ(pd::CairoSurface::createForContext(nullptr, 20, 20), nullptr);
+    cairo_surface_flush(target);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, data + y * stride + x * 4, 4);
+            const bool red = x < 10 && ((x >= 5 && y < 10) || y >= 15);
+            EXPECT_EQ(pixel & 0xFFFFFF, red ? kRed : kBlue) << x << "," << y;
+        }
+    // The owner's source, clip and antialiasing are as they were.
+    double r = 0, g = 0, b = 0, a = 0;
+    ASSERT_EQ(cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(g, 1.0);
+    EXPECT_EQ(cairo_get_antialias(cr), CAIRO_ANTIALIAS_DEFAULT);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    EXPECT_EQ(x2, 10);
+    EXPECT_EQ(cairo_get_reference_count(cr), 1u);
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// xlsview: shows a workbook in the viewer window, with the menu bar of the
+// separate viewer window: scrolling, zoom, sheets, grid, open and save a copy.
+#include <gtk/gtk.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/MessagePresenter.h"
+#include "viewer/window/MessageDialog.h"
+#include "viewer/window/ViewerHost.h"
+#include "xlsqrb2.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: xlsview BOOK.xls [--zoom Z] [--sheet N]\n"
+    "Shows an Excel 95 or 97 workbook in a window.\n"
+    "\n"
+    "Options:\n"
+    "  --zoom Z      percent, 20 to 600 (default 100)\n"
+    "  --sheet N     the sheet shown first, counted from 0 (default 0)\n"
+    "  -h, --help    this help\n"
+    "  --version     the program's version\n"
+    "\n"
+    "Exit status: 0 after the window was closed, 1 when the workbook cannot be\n"
+    "read or no display is available, 2 for a bad command line.\n";
+
+bool parseInt(std::string_view text, int low, int high, int& out) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string book;
+    int zoom = 100, sheet = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+        if (arg == "--version") {
+            std::puts("xlsview (Excel Vistrel) 1.0");
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+        if (arg == "--zoom" || arg == "--sheet") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "xlsview: %s needs a value\n", argv[i]);
+                return 2;
+            }
+            const bool isZoom = arg == "--zoom";
+            if (!parseInt(argv[++i], isZoom ? 20 : 0, isZoom ? 600 : 255, isZoom ? zoom : sheet)) {
+                std::fprintf(stderr, "xlsview: bad value for %s: %s\n", arg.data(), argv[i]);
+                return 2;
+            }
+            continue;
+        }
+        if (arg == "--") {
+            if (i + 1 < argc && book.empty()) book = argv[++i];
+            if (i + 1 < argc) {
+                std::fprintf(stderr, "xlsview: one workbook only\n%s", kUsage);
+                return 2;
+            }
+            break;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "xlsview: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
+        if (!book.empty()) {
+            std::fprintf(stderr, "xlsview: one workbook only\n%s", kUsage);
+            return 2;
+        }
+        book = argv[i];
+    }
+    if (book.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fputs("xlsview: no display to open a window on\n", stderr);
+        return 1;
+    }
+
+    using viewer::window::PreViewWindow;
+    using viewer::window::ViewerHost;
+    PreViewWindow window(nullptr, nullptr, 100, true, 0, 0, -1, -1);
+    ViewerHost& host = window.host();
+    // A book that cannot be read is reported on standard error, before any window shows.
+    host.put_UrlName(book);
+    if (!host.document().isOpen()) return 1;
+    platform::setMessagePresenter(viewer::window::makeDialogPresenter());
+    host.put_Zoom(zoom);
+    if (!host.window().switchSheet(sheet)) {
+        std::fprintf(stderr, "xlsview: %s has no sheet %d\n", book.c_str(), sheet);
+        platform::setMessagePresenter(nullptr);
+        return 1;
+    }
+    window.runModal();
+    platform::setMessagePresenter(nullptr);
+    return 0;
+}
