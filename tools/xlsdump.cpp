@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  -s, --sheet N   print only sheet N (counted from 0)\n"
+    "  -f, --formatted print numbers as their number formats show them\n"
     "  -h, --help      print this help\n"
     "\n"
     "Exit status: 0 when every sheet was printed, 1 when the file cannot be read,\n"
@@ -43,8 +44,25 @@ std::string numberText(double value) {
     return ec == std::errc{} ? std::string(buf, end) : std::string("?");
 }
 
+// A number as the cell's number format shows it; the XF's format index is
+// looked up once per XF.
+std::string formattedText(int book, int xf, double value, std::map<int, int>& formatOfXf) {
+    auto found = formatOfXf.find(xf);
+    if (found == formatOfXf.end()) {
+        short attr[XA_FIELD_COUNT] = {};
+        int format = XM_GetAttr(book, xf, attr) == 0 ? attr[XA_FORMAT] : 0;
+        found = formatOfXf.emplace(xf, format < 0 ? 0 : format).first;
+    }
+    char text[1024];
+    if (XM_FormatValue(book, value, found->second, text, sizeof text, nullptr) != 0 &&
+        XM_FormatValue(book, value, 0, text, sizeof text, nullptr) != 0)
+        return numberText(value);
+    return platform::cp932ToUtf8(text);
+}
+
 // Prints one sheet; false when its cells could not all be read.
-bool dumpSheet(int book, int sheet) {
+bool dumpSheet(int book, int sheet, bool formatted) {
+    std::map<int, int> formatOfXf;
     char name[1024] = {};
     if (XM_GetSheetName(book, sheet, name, sizeof name) != 0) return false;
     std::printf("# %s\n", platform::cp932ToUtf8(name).c_str());
@@ -63,6 +81,8 @@ bool dumpSheet(int book, int sheet) {
         if (next < 0) return false;
         if (kind == 1)
             cells[row][col] = platform::cp932ToUtf8(text.data());
+        else if ((kind == 2 || kind == 3) && formatted)
+            cells[row][col] = formattedText(book, xf, number, formatOfXf);
         else if (kind == 2 || kind == 3)
             cells[row][col] = numberText(number);
         if (kind != 0 && col > maxCol) maxCol = col;
@@ -88,11 +108,16 @@ bool dumpSheet(int book, int sheet) {
 int main(int argc, char** argv) {
     const char* path = nullptr;
     int only = -1;
+    bool formatted = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "-f" || arg == "--formatted") {
+            formatted = true;
+            continue;
         }
         if (arg == "-s" || arg == "--sheet") {
             char* end = nullptr;
@@ -121,7 +146,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     char name[8];
     for (int sheet = only < 0 ? 0 : only; XM_GetSheetName(book, sheet, name, sizeof name) == 0; ++sheet) {
-        if (!dumpSheet(book, sheet)) {
+        if (!dumpSheet(book, sheet, formatted)) {
             std::fprintf(stderr, "xlsdump: %s: sheet %d cannot be read to its end\n", path, sheet);
             ok = false;
         }
