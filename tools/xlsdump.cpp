@@ -57,7 +57,10 @@ std::string formattedText(int book, int xf, double value, std::map<int, int>& fo
     if (XM_FormatValue(book, value, found->second, text, sizeof text, nullptr) != 0 &&
         XM_FormatValue(book, value, 0, text, sizeof text, nullptr) != 0)
         return numberText(value);
-    return platform::cp932ToUtf8(text);
+    // Most formatted numbers are plain ASCII, which needs no conversion.
+    const char* p = text;
+    while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
+    return *p ? platform::cp932ToUtf8(text) : std::string(text);
 }
 
 // Prints one sheet; false when its cells could not all be read.

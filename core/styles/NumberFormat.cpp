@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,11 +101,17 @@ struct Decimal {
     int exponent = 0;
 };
 
+// v with 15 significant digits: d.dddddddddddddde+XX, zero-terminated.
+void scientific15(double v, char (&buf)[48]) {
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14);
+    *(ec == std::errc{} ? end : buf) = '\0';
+}
+
 Decimal toDecimal(double v) {
     Decimal d;
     if (!(v > 0) || !std::isfinite(v)) return d;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
+    char buf[48];
+    scientific15(v, buf);
     // d.dddddddddddddde+XX
     d.digits.push_back(buf[0]);
     const char* p = buf + 2;
@@ -234,6 +241,8 @@ struct NumberFormat::Section {
     bool text = false;  // holds @
     bool general = false;
     bool empty = true;
+    bool hasDigits = false;  // any digit placeholder
+    std::vector<size_t> intSlots, fracSlots, expSlots;  // placeholders of the integer, fraction and exponent
     // Number layout
     int percent = 0;
     int scale = 0;  // thousands the value is divided by
@@ -467,6 +476,7 @@ void settle(Section& s) {
     }
     // Numbers: the exponent, the fraction slash, commas and percent signs.
     for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Kind::Digit) s.hasDigits = true;
         if (t[i].kind == Kind::General) s.general = true;
         if (t[i].kind == Kind::Percent) ++s.percent;
         if (t[i].kind == Kind::Exponent && s.exponentAt < 0) s.exponentAt = static_cast<int>(i);
@@ -521,6 +531,14 @@ void settle(Section& s) {
                 if (t[j].kind == Kind::Point) t[j] = {Kind::Literal, 0, 0, "."};
             break;
         }
+    bool afterPoint = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Kind::Point && i < mantissaEnd) afterPoint = true;
+        if (t[i].kind != Kind::Digit) continue;
+        if (i > mantissaEnd) s.expSlots.push_back(i);
+        else if (afterPoint) s.fracSlots.push_back(i);
+        else s.intSlots.push_back(i);
+    }
 }
 
 void appendMonth(std::string& out, int month, int count) {
@@ -673,9 +691,12 @@ void integerTexts(const Section& s, const std::vector<size_t>& slots, const std:
 std::string generalNumberText(double value) {
     if (!std::isfinite(value)) return "#NUM!";
     if (value == 0) return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14E", value);
-    const int exponent = std::atoi(std::strchr(buf, 'E') + 1);
+    char buf[48];
+    scientific15(value, buf);
+    char* e = std::strchr(buf, 'e');
+    if (!e) return "#NUM!";
+    *e = 'E';
+    const int exponent = std::atoi(e + 1);
     auto trimmed = [](std::string digits) {
         if (digits.find('.') != std::string::npos) {
             while (digits.back() == '0') digits.pop_back();
@@ -688,8 +709,9 @@ std::string generalNumberText(double value) {
         const size_t e = text.find('E');
         return trimmed(text.substr(0, e)) + text.substr(e);
     }
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, 14 - exponent), value);
-    return trimmed(buf);
+    char fixed[64];
+    auto [end, ec] = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, std::max(0, 14 - exponent));
+    return trimmed(ec == std::errc{} ? std::string(fixed, end) : std::string(buf));
 }
 
 namespace {
@@ -808,15 +830,9 @@ std::string numberText(const Section& s, double v, bool negative) {
     if (s.slashAt >= 0) return fractionText(s, v, negative);
     const auto& t = s.tokens;
     const size_t mantissaEnd = s.exponentAt >= 0 ? static_cast<size_t>(s.exponentAt) : t.size();
-    std::vector<size_t> intSlots, fracSlots, expSlots;
-    bool afterPoint = false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == Kind::Point && i < mantissaEnd) afterPoint = true;
-        if (t[i].kind != Kind::Digit) continue;
-        if (i > mantissaEnd) expSlots.push_back(i);
-        else if (afterPoint) fracSlots.push_back(i);
-        else intSlots.push_back(i);
-    }
+    const std::vector<size_t>& intSlots = s.intSlots;
+    const std::vector<size_t>& fracSlots = s.fracSlots;
+    const std::vector<size_t>& expSlots = s.expSlots;
     const int places = static_cast<int>(fracSlots.size());
     for (int i = 0; i < s.percent; ++i) v *= 100;
     for (int i = 0; i < s.scale; ++i) v /= 1000;
@@ -854,16 +870,16 @@ std::string numberText(const Section& s, double v, bool negative) {
     std::vector<std::string> intTexts;
     integerTexts(s, intSlots, whole, intTexts);
     // Fraction digits: trailing zeros vanish under # and turn to spaces under ?.
-    std::vector<std::string> fracTexts(fracSlots.size());
+    std::string fracTexts(fracSlots.size(), '\0');  // a character per placeholder, 0 for none
     bool trailing = true;
     for (size_t i = fracSlots.size(); i-- > 0;) {
         const char ph = t[fracSlots[i]].ch;
         const char digit = fraction[i];
         if (trailing && digit == '0' && ph != '0') {
-            fracTexts[i] = ph == '?' ? " " : "";
+            fracTexts[i] = ph == '?' ? ' ' : '\0';
         } else {
             trailing = false;
-            fracTexts[i] = std::string(1, digit);
+            fracTexts[i] = digit;
         }
     }
     // A negative number keeps its sign even when every digit shown is zero ("-0").
@@ -888,8 +904,11 @@ std::string numberText(const Section& s, double v, bool negative) {
         case Kind::Literal: out += k.text; break;
         case Kind::Digit:
             if (i > mantissaEnd) out += expTexts[expSlot++];
-            else if (std::find(fracSlots.begin(), fracSlots.end(), i) != fracSlots.end()) out += fracTexts[fracSlot++];
-            else out += intTexts[intSlot++];
+            else if (std::find(fracSlots.begin(), fracSlots.end(), i) != fracSlots.end()) {
+                if (const char c = fracTexts[fracSlot++]) out += c;
+            } else {
+                out += intTexts[intSlot++];
+            }
             break;
         case Kind::Point: out += '.'; break;
         case Kind::Percent: out += '%'; break;
@@ -935,17 +954,17 @@ FormattedValue NumberFormat::format(double value, bool date1904) const {
         return result;
     }
     // The sections for numbers: a text section (one with @, or the fourth) takes none.
-    std::vector<const Section*> numeric;
+    std::array<const Section*, 3> numeric{};
+    size_t n = 0;
     for (size_t i = 0; i < sections_.size() && i < 3; ++i)
-        if (!sections_[i].text) numeric.push_back(&sections_[i]);
-    if (numeric.empty()) {
+        if (!sections_[i].text) numeric[n++] = &sections_[i];
+    if (n == 0) {
         // Only a text section: the number shows as General.
         result.text = generalNumberText(value);
         return result;
     }
-    const size_t n = numeric.size();
     bool anyCondition = false;
-    for (const Section* s : numeric) anyCondition = anyCondition || s->op != Op::None;
+    for (size_t i = 0; i < n; ++i) anyCondition = anyCondition || numeric[i]->op != Op::None;
     const Section* chosen = nullptr;
     bool dropSign = false;
     if (!anyCondition) {
@@ -987,9 +1006,7 @@ FormattedValue NumberFormat::format(double value, bool date1904) const {
         result.text = formatDate(*chosen, value, date1904);
         return result;
     }
-    bool hasDigits = false;
-    for (const Token& t : chosen->tokens) hasDigits = hasDigits || t.kind == Kind::Digit;
-    if (!hasDigits) {
+    if (!chosen->hasDigits) {
         // Literals and General only.
         std::string out;
         for (const Token& t : chosen->tokens) {
