@@ -63,6 +63,7 @@ protected:
         books = std::make_unique<TempDir>();
         ASSERT_EQ(run({FORMATTED_SHEET_PATH, books->dir().string()}).status, 0);
         ASSERT_EQ(run({XLS_REPORT_PATH, books->dir().string()}).status, 0);
+        ASSERT_EQ(run({NUMBER_FORMATS_PATH, books->dir().string()}).status, 0);
     }
     static void TearDownTestSuite() { books.reset(); }
     static std::unique_ptr<TempDir> books;
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Rendering{"report95-zoom50.png", "xls_report95.xls", {"--size", "480x260", "--zoom", "50"}},
                       Rendering{"report97-zoom200.png", "xls_report97.xls", {"--size", "1200x700", "--zoom", "200"}},
                       Rendering{"formatted.png", "report-biff8.xls", {"--size", "800x500"}},
-                      Rendering{"invoice-nogrid.png", "invoice.xls", {"--size", "500x200", "--no-grid"}}),
+                      Rendering{"invoice-nogrid.png", "invoice.xls", {"--size", "500x200", "--no-grid"}},
+                      Rendering{"number-formats.png", "number_formats.xls", {"--size", "760x300", "--formatted"}}),
     [](const auto& info) {
         std::string name = info.param.reference;
         name = name.substr(0, name.find('.'));

@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "  --first-row R        the row shown first, as numbered on screen (default 1)\n"
     "  --first-col C        the column shown first: a letter such as AB, or a number from 1\n"
     "  --no-grid            no grid lines\n"
+    "  --formatted          numbers as their number formats show them\n"
     "  -h, --help           this help\n"
     "\n"
     "Exit status: 0 when the picture was written, 1 when the workbook cannot be\n"
@@ -41,6 +42,7 @@ struct Options {
     int sheet = 0, zoom = 100, width = 1024, height = 768, dpi = 96;
     int firstRow = 0, firstCol = 0;
     bool grid = true;
+    bool formatted = false;
 };
 
 bool parseInt(std::string_view text, int low, int high, int& out) {
@@ -96,6 +98,7 @@ int parseOptions(int argc, char** argv, Options& o) {
         else if (arg == "--first-row") ok = value(v) && parseInt(v, 1, 65536, row) && (o.firstRow = row - 1, true);
         else if (arg == "--first-col") ok = value(v) && parseColumn(v, o.firstCol);
         else if (arg == "--no-grid") o.grid = false;
+        else if (arg == "--formatted") o.formatted = true;
         else if (!arg.empty() && arg[0] != '-' && o.book.empty()) o.book = arg;
         else ok = false;
         if (!ok) {
@@ -143,6 +146,7 @@ static int render(int argc, char** argv) {
         return 1;
     }
     document.currentSheet = o.sheet;
+    document.setFormatted(o.formatted);
 
     const bool pdf = endsWith(o.output, ".pdf");
     std::unique_ptr<platform::drawing::CairoSurface> surface =
