@@ -178,6 +178,11 @@ XLSQRB2_API int XM_GetAttr(int book, int xfIndex, short* attr);
 XLSQRB2_API int XM_GetFont(int book, int fontIndex, char* name, int size, double* points, int* color, int* style, int* underline);
 /* The text of number format formatIndex (zero-terminated when it leaves room); -31 too long for size, -33 no such format. */
 XLSQRB2_API int XM_GetFormat(int book, int formatIndex, char* buffer, int size);
+/* A number as number format formatIndex of the book shows it: the book's FORMAT record of that index, else the
+ * built-in format (0..58, the Japanese forms); dates after the book's 1900 or 1904 system. The text goes zero-terminated
+ * into buffer, the format's colour (palette index 8..63, 0 for none) into *colour (may be null).
+ * -31 when the text with its zero does not fit (buffer left empty), -33 no such format. */
+XLSQRB2_API int XM_FormatValue(int book, double value, int formatIndex, char* buffer, int size, int* colour);
 /* The numbers of XF, FORMAT and FONT records of the file. */
 XLSQRB2_API int XM_GetAttrCnt(int book, int* xfCount, int* formatCount, int* fontCount);
 /* Page set-up of a sheet: paper size, scale, SETUP options, margins left, top, right, bottom in mm; -1 when the sheet has none. */
@@ -444,6 +449,8 @@ XLSQRB2_API int XlsGetAttr(int xfIndex, short* attr);
 XLSQRB2_API int XlsGetFont(int fontIndex, char* name, int size, double* points, int* color, int* style, int* underline);
 /* The text of a number format of the selected book (XM_GetFormat); not zero-terminated. */
 XLSQRB2_API int XlsGetFormat(int formatIndex, char* buffer, int size);
+/* A number as a number format of the selected read book shows it (XM_FormatValue). */
+XLSQRB2_API int XlsFormatValue(double value, int formatIndex, char* buffer, int size, int* colour);
 /* The numbers of XF, FORMAT and FONT records of the selected book. */
 XLSQRB2_API int XlsGetAttrCnt(int* xfCount, int* formatCount, int* fontCount);
 /* Page set-up of a sheet of the selected book (XM_GetPageMode). */

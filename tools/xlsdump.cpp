@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  -s, --sheet=N   print only sheet N (counted from 0)\n"
+    "  -f, --formatted print numbers as their number formats show them\n"
     "  -h, --help      print this help\n"
     "  -V, --version   print the version\n"
     "\n"
@@ -64,8 +65,28 @@ bool isBoolean(int book, int sheet, int col, int row) {
     return XM_Read(book, sheet, col, row, &kind, &value, text, sizeof text) == 0 && kind == 2;
 }
 
+// A number as the cell's number format shows it; the XF's format index is
+// looked up once per XF.
+std::string formattedText(int book, int xf, double value, std::map<int, int>& formatOfXf) {
+    auto found = formatOfXf.find(xf);
+    if (found == formatOfXf.end()) {
+        short attr[XA_FIELD_COUNT] = {};
+        int format = XM_GetAttr(book, xf, attr) == 0 ? attr[XA_FORMAT] : 0;
+        found = formatOfXf.emplace(xf, format < 0 ? 0 : format).first;
+    }
+    char text[1024];
+    if (XM_FormatValue(book, value, found->second, text, sizeof text, nullptr) != 0 &&
+        XM_FormatValue(book, value, 0, text, sizeof text, nullptr) != 0)
+        return numberText(value);
+    // Most formatted numbers are plain ASCII, which needs no conversion.
+    const char* p = text;
+    while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
+    return *p ? platform::cp932ToUtf8(text) : std::string(text);
+}
+
 // Prints one sheet; false when its cells could not all be read.
-bool dumpSheet(int book, int sheet) {
+bool dumpSheet(int book, int sheet, bool formatted) {
+    std::map<int, int> formatOfXf;
     char name[1024] = {};
     if (XM_GetSheetName(book, sheet, name, sizeof name) != 0) return false;
     std::printf("# %s\n", platform::cp932ToUtf8(name).c_str());
@@ -86,6 +107,8 @@ bool dumpSheet(int book, int sheet) {
             cells[row][col] = "TRUE";
         else if (kind == 1)
             cells[row][col] = platform::cp932ToUtf8(text.data());
+        else if ((kind == 2 || kind == 3) && formatted)
+            cells[row][col] = formattedText(book, xf, number, formatOfXf);
         else if (kind == 2 || kind == 3)
             cells[row][col] = numberText(number);
         if (kind != 0 && col > maxCol) maxCol = col;
@@ -110,12 +133,17 @@ bool dumpSheet(int book, int sheet) {
 
 int main(int argc, char** argv) {
     static const option kOptions[] = {{"sheet", required_argument, nullptr, 's'},
+                                      {"formatted", no_argument, nullptr, 'f'},
                                       {"help", no_argument, nullptr, 'h'},
                                       {"version", no_argument, nullptr, 'V'},
                                       {nullptr, 0, nullptr, 0}};
     int only = -1;
-    for (int c; (c = getopt_long(argc, argv, "s:hV", kOptions, nullptr)) != -1;) {
+    bool formatted = false;
+    for (int c; (c = getopt_long(argc, argv, "s:fhV", kOptions, nullptr)) != -1;) {
         switch (c) {
+        case 'f':
+            formatted = true;
+            break;
         case 's': {
             char* end = nullptr;
             errno = 0;
@@ -157,7 +185,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     char name[8];
     for (int sheet = only < 0 ? 0 : only; XM_GetSheetName(book, sheet, name, sizeof name) == 0; ++sheet) {
-        if (!dumpSheet(book, sheet)) {
+        if (!dumpSheet(book, sheet, formatted)) {
             std::fprintf(stderr, "xlsdump: %s: sheet %d cannot be read to its end\n", shown.c_str(), sheet);
             ok = false;
         }

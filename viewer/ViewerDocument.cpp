@@ -27,7 +27,9 @@ constexpr double kMinPoints = 1.0, kMaxPoints = 409.0;
 // "ＭＳ ゴシック" in code page 932: the face when a book has no font to give.
 const char* const kFallbackFace = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
 
-enum CellKind : uint8_t { kText = 0, kNumber = 1, kInteger = 2, kNone = 4 };
+enum CellKind : uint8_t { kText = 0, kNumber = 1, kInteger = 2, kNone = 4, kFormatted = 8 };
+// A cache entry: length (2), text, kind (1), XF (2), format colour (1).
+constexpr uint64_t kEntryTail = 4;
 
 void putU16(std::string& out, uint16_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
@@ -70,6 +72,28 @@ ViewerDocument::~ViewerDocument() { closeBook(); }
 
 unsigned long long ViewerDocument::fontAreaOffset() const { return static_cast<uint64_t>(attrCount_) * kAttrSlot; }
 
+void ViewerDocument::setFormatted(bool on) {
+    if (on == formatted_) return;
+    formatted_ = on;
+    // Rows decoded the other way are decoded again.
+    for (SheetInfo& info : sheets_) {
+        info.rowsDecoded = 0;
+        info.readerPosition = 0;
+        info.cursorRow = info.cursorCol = -1;
+    }
+}
+
+int ViewerDocument::formatOfXf(int xf) {
+    if (xf < 0 || xf >= attrCount_) return 0;
+    if (formatOfXf_.size() != static_cast<size_t>(attrCount_)) formatOfXf_.assign(static_cast<size_t>(attrCount_), -1);
+    int& format = formatOfXf_[static_cast<size_t>(xf)];
+    if (format < 0) {
+        short attr[XA_FIELD_COUNT] = {};
+        format = XlsGetAttr(xf, attr) && attr[XA_FORMAT] >= 0 ? attr[XA_FORMAT] : 0;
+    }
+    return format;
+}
+
 int ViewerDocument::sheetCount() const { return static_cast<int>(sheets_.size()); }
 
 bool ViewerDocument::openBook(const std::string& path) {
@@ -97,6 +121,7 @@ bool ViewerDocument::openBook(const std::string& path) {
     int attrs = 0, formats = 0, fonts = 0;
     XlsGetAttrCnt(&attrs, &formats, &fonts);
     attrCount_ = std::clamp(attrs, 0, kMaxCount) + 1;
+    formatOfXf_.clear();
     fontCount_ = std::clamp(fonts, 0, kMaxCount) + 1;
 
     // Both areas start as 0xFF: not fetched yet.
@@ -228,12 +253,22 @@ void ViewerDocument::decodeRowsUpTo(int row) {
             case 3: kind = kInteger; text = common::numberText(number); break;
             default: break;  // blank: its look only
             }
+            uint8_t colour = 0;
+            if (formatted_ && kind != kText) {
+                int shown = 0;
+                if (XlsFormatValue(number, formatOfXf(xf), text_.data(), kTextSize, &shown)) {
+                    text = text_.data();
+                    kind = static_cast<CellKind>(kind | kFormatted);
+                    colour = static_cast<uint8_t>(shown);
+                }
+            }
             if (text.size() > kMaxCellText) text.resize(kMaxCellText);
             for (; j < col; ++j) putU16(entries, kEmpty);
             putU16(entries, static_cast<uint16_t>(text.size()));
             entries += text;
             entries.push_back(static_cast<char>(kind));
             putU16(entries, static_cast<uint16_t>(xf));
+            entries.push_back(static_cast<char>(colour));
             ++j;
         }
         for (; j < info.cols; ++j) putU16(entries, kEmpty);
@@ -258,15 +293,18 @@ CellText ViewerDocument::getCellText(int col, int row) {
     for (;;) {
         if (cache_->readAt(info->cursorOffset, head, 2) != 2) return cell;
         const uint16_t length = getU16(head);
-        const uint64_t entryBytes = length == kEmpty ? 2 : 2u + length + 3u;
+        const uint64_t entryBytes = length == kEmpty ? 2 : 2u + length + kEntryTail;
         if (info->cursorCol == col) {
             if (length != kEmpty) {
-                std::string body(length + 3u, '\0');
+                std::string body(length + kEntryTail, '\0');
                 if (cache_->readAt(info->cursorOffset + 2, body.data(), body.size()) != body.size()) return cell;
                 cell.text = body.substr(0, length);
                 const uint8_t kind = static_cast<uint8_t>(body[length]);
                 cell.attr = getU16(reinterpret_cast<const uint8_t*>(body.data()) + length + 1);
-                cell.isNumber = kind == kNumber || kind == kInteger;
+                const uint8_t plainKind = kind & ~kFormatted;
+                cell.isNumber = plainKind == kNumber || plainKind == kInteger;
+                cell.formatted = (kind & kFormatted) != 0;
+                cell.colour = static_cast<uint8_t>(body[length + 3]);
             }
             info->cursorOffset += entryBytes;
             info->cursorCol = col + 1;

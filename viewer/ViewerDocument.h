@@ -29,6 +29,8 @@ struct CellText {
     int attr = 0;           // XF index; 0 for an empty column
     bool isNumber = false;  // numbers are right-aligned by default
     bool nextHasText = false;
+    bool formatted = false;  // a number as its number format shows it: "###" when it does not fit
+    int colour = 0;          // the number format's colour (palette index), 0 for none
 };
 
 struct FontInfo {
@@ -78,6 +80,11 @@ public:
     // Copies the file as opened to target, overwriting it.
     bool saveCopy(const std::string& target) const;
 
+    // Numbers as their number formats show them (with the formats' colours)
+    // instead of their plain values; off by default.
+    void setFormatted(bool on);
+    bool formatted() const { return formatted_; }
+
     // Rows of the current sheet decoded so far, and the size of the scratch
     // file: how much decoding a request cost.
     int rowsDecoded();
@@ -92,6 +99,7 @@ private:
     struct SheetInfo;
     SheetInfo* currentInfo();
     void decodeRowsUpTo(int row);
+    int formatOfXf(int xf);
 
     bool open_ = false;
     int bookId_ = 0;
@@ -104,6 +112,8 @@ private:
     unsigned long long fontAreaOffset() const;
     int fileVersion_ = -1;
     std::vector<char> text_;  // core texts land here
+    bool formatted_ = false;
+    std::vector<int> formatOfXf_;  // format index of each XF, -1 not asked yet
 };
 
 }  // namespace viewer

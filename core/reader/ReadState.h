@@ -6,12 +6,15 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/records/Bytes.h"
 
 namespace xls {
+
+struct BookFormats;  // the number formats of the book, read on first use
 
 constexpr size_t kMaxRecordLength = 8224;
 
@@ -90,6 +93,8 @@ struct ReadState {
 
     // Column widths: the sheet asked last; the scan position is the book's readPosition[0].
     int widthSheet = -1;
+
+    std::shared_ptr<BookFormats> formats;
 };
 
 }  // namespace xls

@@ -65,6 +65,7 @@ protected:
         ASSERT_EQ(run({FORMATTED_SHEET_PATH, books->dir().string()}).status, 0);
         ASSERT_EQ(run({XLS_REPORT_PATH, books->dir().string()}).status, 0);
         writeLatinFaces(books->path("latin-fonts.xls"));
+        ASSERT_EQ(run({NUMBER_FORMATS_PATH, books->dir().string()}).status, 0);
     }
     // One row per Latin face that workbooks commonly name: the face's name,
     // then a line of narrow and wide letters in it.
@@ -119,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Rendering{"report97-zoom200.png", "xls_report97.xls", {"--size", "1200x700", "--zoom", "200"}},
                       Rendering{"formatted.png", "report-biff8.xls", {"--size", "800x500"}},
                       Rendering{"invoice-nogrid.png", "invoice.xls", {"--size", "500x200", "--no-grid"}},
-                      Rendering{"latin-fonts.png", "latin-fonts.xls", {"--size", "560x230"}}),
+                      Rendering{"latin-fonts.png", "latin-fonts.xls", {"--size", "560x230"}},
+                      Rendering{"number-formats.png", "number_formats.xls", {"--size", "760x300", "--formatted"}}),
     [](const auto& info) {
         std::string name = info.param.reference;
         name = name.substr(0, name.find('.'));

@@ -294,3 +294,47 @@ TEST(ViewerDocumentIds, ABookClosedBehindTheDocumentsBackLeavesOtherBooksAlone) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ViewerDocumentFormatted, NumbersAsTheirFormatsShowThem) {
+    TempDir dir;
+    const std::string path = writeBook(dir, "formatted.xls", [](int h) {
+        auto xf = [h](const std::string& code) { return XM_GetAttrNo(h, -1, -1, 0, 0, XM_FmtNo(h, code.c_str())); };
+        XM_WriteDouble2(h, 0, 0, 0, 0.1234, xf("0.00%"));
+        XM_WriteDouble2(h, 0, 1, 0, -1234.5, xf("#,##0.0;[Red]-#,##0.0"));
+        XM_WriteDouble2(h, 0, 2, 0, 39045, xf(sjis("yyyy\"年\"m\"月\"d\"日\"")));
+        XM_WriteStr(h, 0, 3, 0, "text");
+        XM_WriteDouble(h, 0, 4, 0, 2.5);
+    });
+    ViewerDocument doc;
+    ASSERT_TRUE(doc.openBook(path));
+    EXPECT_FALSE(doc.formatted());
+    EXPECT_EQ(doc.getCellText(0, 0).text, "0.1234");
+    EXPECT_FALSE(doc.getCellText(0, 0).formatted);
+
+    // Switching decodes the rows again.
+    doc.setFormatted(true);
+    const struct {
+        int col;
+        std::string text;
+        int colour;
+        bool number;
+    } cells[] = {
+        {0, "12.34%", 0, true}, {1, "-1,234.5", 10, true}, {2, sjis("2006年11月24日"), 0, true},
+        {3, "text", 0, false},  {4, "2.5", 0, true},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.col);
+        const viewer::CellText cell = doc.getCellText(c.col, 0);
+        EXPECT_EQ(cell.text, c.text);
+        EXPECT_EQ(cell.colour, c.colour);
+        EXPECT_EQ(cell.isNumber, c.number);
+        EXPECT_EQ(cell.formatted, c.number);
+    }
+    doc.setFormatted(false);
+    EXPECT_EQ(doc.getCellText(1, 0).text, "-1234.5");
+    EXPECT_EQ(doc.getCellText(1, 0).colour, 0);
+}
+
+}  // namespace

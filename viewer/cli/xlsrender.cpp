@@ -38,6 +38,7 @@ constexpr const char* kUsage =
     "  --first-row=R        the row shown first, as numbered on screen (default 1)\n"
     "  --first-col=C        the column shown first: a letter such as AB, or a number from 1\n"
     "  --no-grid            no grid lines\n"
+    "  --formatted          numbers as their number formats show them\n"
     "  -h, --help           this help\n"
     "  -V, --version        the version\n"
     "\n"
@@ -52,6 +53,7 @@ struct Options {
     int sheet = 0, zoom = 100, width = 1024, height = 768, dpi = 96;
     int firstRow = 0, firstCol = 0;
     bool grid = true;
+    bool formatted = false;
 };
 
 int usageError(const std::string& message = {}) {
@@ -102,7 +104,7 @@ bool endsWith(const std::string& text, std::string_view tail) {
 // 0 when the options are usable, 2 (after a message) when not; -1 after
 // --help or --version was answered, -3 when that answer could not be written.
 int parseOptions(int argc, char** argv, Options& o) {
-    enum { kSheet = 256, kZoom, kSize, kDpi, kFirstRow, kFirstCol, kNoGrid };
+    enum { kSheet = 256, kZoom, kSize, kDpi, kFirstRow, kFirstCol, kNoGrid, kFormatted };
     static const option kOptions[] = {{"output", required_argument, nullptr, 'o'},
                                       {"format", required_argument, nullptr, 'f'},
                                       {"sheet", required_argument, nullptr, kSheet},
@@ -112,6 +114,7 @@ int parseOptions(int argc, char** argv, Options& o) {
                                       {"first-row", required_argument, nullptr, kFirstRow},
                                       {"first-col", required_argument, nullptr, kFirstCol},
                                       {"no-grid", no_argument, nullptr, kNoGrid},
+                                      {"formatted", no_argument, nullptr, kFormatted},
                                       {"help", no_argument, nullptr, 'h'},
                                       {"version", no_argument, nullptr, 'V'},
                                       {nullptr, 0, nullptr, 0}};
@@ -133,6 +136,7 @@ int parseOptions(int argc, char** argv, Options& o) {
         case kFirstRow: ok = parseInt(v, 1, 65536, row) && (o.firstRow = row - 1, true); break;
         case kFirstCol: ok = parseColumn(v, o.firstCol); break;
         case kNoGrid: o.grid = false; break;
+        case kFormatted: o.formatted = true; break;
         case 'h':
             std::fputs(kUsage, stdout);
             return cli::closeStdout("xlsrender") ? -1 : -3;
@@ -202,6 +206,7 @@ static int render(int argc, char** argv) {
         return 1;
     }
     document.currentSheet = o.sheet;
+    document.setFormatted(o.formatted);
 
     // A picture for standard output is drawn into a temporary file first.
     const bool toStdout = o.output == "-";

@@ -415,7 +415,15 @@ void SheetView::paintRowCells(DrawingSurface& surface, int x0, int rowHeight, in
         if (!cell.text.empty()) {
             text = platform::cp932ToUtf8(cell.text);
             selectCellFont(surface, attr.font, zoom_);
+            if (cell.colour && Palette::isColourIndex(cell.colour)) surface.setTextColour(palette_->at(cell.colour));
             size = surface.measureText(text);
+            if (cell.formatted && cell.isNumber && size.cx > w - 2 * mx) {
+                // A formatted number that does not fit shows as a row of "#".
+                const TextSize hash = surface.measureText("#");
+                const int count = hash.cx > 0 ? std::max(0, (w - 2 * mx) / hash.cx) : 0;
+                text.assign(static_cast<size_t>(std::min(count, 256)), '#');
+                size = text.empty() ? TextSize{} : surface.measureText(text);
+            }
             const int e = h < size.cy + my ? (h - size.cy) / 2 : my;
             xt = left + mx;
             if (attr.horzAlign == kAlignCentre) {
@@ -440,7 +448,8 @@ void SheetView::paintRowCells(DrawingSurface& surface, int x0, int rowHeight, in
             Rect clip{xt, yt, xt + size.cx + mx, yt + h + my};
             // Text spreads over empty neighbours only.
             if (col > 0 && lastTextColumn == col - 1) clip.left = left;
-            if (cell.nextHasText) clip.right = left + w;
+            if (cell.nextHasText || cell.formatted) clip.right = left + w;
+            if (cell.formatted) clip.left = std::max(clip.left, left);
             lastTextColumn = col;
             if (meetsUpdateSpan(clip.left, clip.right) && h != 0 && w != 0) surface.drawText(xt, yt, clip, text);
         }

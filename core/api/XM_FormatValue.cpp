@@ -1,0 +1,34 @@
+// Values of a read book as its number formats show them.
+#include <cstring>
+
+#include "xlsqrb2.h"
+
+#include "core/api/Guard.h"
+#include "core/api/XlsTargets.h"
+#include "core/reader/ValueFormats.h"
+
+using namespace xls;
+
+extern "C" {
+
+int XM_FormatValue(int book, double value, int formatIndex, char* buffer, int size, int* colour) {
+    if (!buffer || size <= 0) return kBadLength;
+    buffer[0] = '\0';
+    return guarded(kBadAttribute, [&] {
+        FormattedValue shown;
+        if (int r = formatBookValue(book, value, formatIndex, shown); r != kOk) return r;
+        if (colour) *colour = shown.colour;
+        if (shown.text.size() >= static_cast<size_t>(size)) return static_cast<int>(kBadLength);
+        std::memcpy(buffer, shown.text.c_str(), shown.text.size() + 1);
+        return static_cast<int>(kOk);
+    });
+}
+
+int XlsFormatValue(double value, int formatIndex, char* buffer, int size, int* colour) {
+    return guardedXls([&] {
+        return withSelected(
+            [&](AttrState& s) { return XM_FormatValue(s.handle, value, formatIndex, buffer, size, colour); });
+    });
+}
+
+}  // extern "C"

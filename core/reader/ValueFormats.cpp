@@ -1,0 +1,86 @@
+#include "core/reader/ValueFormats.h"
+
+#include <map>
+#include <memory>
+
+#include "core/engine/Book.h"
+#include "core/engine/Errors.h"
+#include "core/reader/ReadState.h"
+#include "core/reader/ReadText.h"
+#include "core/reader/RecordReader.h"
+#include "core/reader/WorkbookReader.h"
+#include "core/records/Opcodes.h"
+
+namespace xls {
+
+struct BookFormats {
+    bool date1904 = false;
+    std::map<int, std::string> codes;  // the book's FORMAT records, by their own index
+    std::map<int, NumberFormat> compiled;
+};
+
+namespace {
+
+std::unique_ptr<BookFormats> readBookFormats(Book& book) {
+    auto formats = std::make_unique<BookFormats>();
+    const bool biff8 = book.isBiff8();
+    RecordReader in(*book.file);
+    in.seek(0);
+    while (in.read() && in.opcode != op::EOF_) {
+        const RecordData d = recordData(in);
+        if (in.opcode == op::DATEMODE) {
+            formats->date1904 = d.u16(0) == 1;
+        } else if (in.opcode == op::FORMAT && d.has(3)) {
+            std::string text;
+            if (biff8) {
+                text = d.n > 5 ? biffChars(d.p + 5, d.n - 5, d.u16(2), d.u8(4) & 1) : std::string{};
+            } else {
+                const size_t count = d.u8(2);
+                text.assign(reinterpret_cast<const char*>(d.p + 3), std::min(count, d.n - 3));
+            }
+            // The first record of an index counts, as for the other format queries.
+            formats->codes.emplace(d.u16(0), std::move(text));
+        }
+    }
+    return formats;
+}
+
+int compiledFormat(int handle, int formatIndex, const NumberFormat*& format, bool& date1904) {
+    Book* book = nullptr;
+    if (int r = findReadBook(handle, book); r != kOk) return r;
+    ReadState& state = *book->file->readState;
+    if (!state.formats) state.formats = std::shared_ptr<BookFormats>(readBookFormats(*book));
+    BookFormats& formats = *state.formats;
+    date1904 = formats.date1904;
+    auto found = formats.compiled.find(formatIndex);
+    if (found == formats.compiled.end()) {
+        std::string_view code;
+        if (auto own = formats.codes.find(formatIndex); own != formats.codes.end())
+            code = own->second;
+        else if (code = builtInFormatCode(formatIndex); code.empty())
+            return kBadAttribute;
+        found = formats.compiled.emplace(formatIndex, NumberFormat(code)).first;
+    }
+    format = &found->second;
+    return kOk;
+}
+
+}  // namespace
+
+int formatBookValue(int handle, double value, int formatIndex, FormattedValue& out) {
+    const NumberFormat* format = nullptr;
+    bool date1904 = false;
+    if (int r = compiledFormat(handle, formatIndex, format, date1904); r != kOk) return r;
+    out = format->format(value, date1904);
+    return kOk;
+}
+
+int formatBookText(int handle, const std::string& text, int formatIndex, FormattedValue& out) {
+    const NumberFormat* format = nullptr;
+    bool date1904 = false;
+    if (int r = compiledFormat(handle, formatIndex, format, date1904); r != kOk) return r;
+    out = format->formatText(text);
+    return kOk;
+}
+
+}  // namespace xls

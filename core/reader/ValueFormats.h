@@ -1,0 +1,18 @@
+#pragma once
+// Values of a read book as its number formats show them. The FORMAT records
+// and the date system are read from the globals once per book; each format
+// is compiled on its first use.
+#include <string>
+
+#include "core/styles/NumberFormat.h"
+
+namespace xls {
+
+// The book's own FORMAT record for formatIndex, else the built-in format of
+// that index. -2 / -3 / -6 as the other read queries, -33 when neither exists.
+int formatBookValue(int handle, double value, int formatIndex, FormattedValue& out);
+
+// The same for a text cell: the text section of the format, when it has one.
+int formatBookText(int handle, const std::string& text, int formatIndex, FormattedValue& out);
+
+}  // namespace xls
