@@ -89,6 +89,7 @@ private:
     struct SheetInfo;
     SheetInfo* currentInfo();
     void decodeRowsUpTo(int row);
+    void decodeAnyOrder();
 
     bool open_ = false;
     int bookId_ = 0;

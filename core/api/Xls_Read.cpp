@@ -53,6 +53,10 @@ int XlsGetMaxData(int* colCount, int* rowCount) {
     });
 }
 
+int XlsGetCellOrder() {
+    return valueQuery(0, [&](AttrState& s) { return XM_GetCellOrder(s.handle, s.sheet); });
+}
+
 int XlsGetColWidth(int col) {
     return valueQuery(0, [&](AttrState& s) { return XM_GetColWidth(s.handle, s.sheet, col); });
 }
