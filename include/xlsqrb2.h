@@ -163,8 +163,13 @@ XLSQRB2_API int XL_ReadOpen(const char* fileName);
 XLSQRB2_API int XM_Read(int book, int sheet, int col, int row, int* kind, double* value, char* text, int textSize);
 /* The name of a sheet; 1 for a sheet above the sheet count, -1 for another missing sheet. */
 XLSQRB2_API int XM_GetSheetName(int book, int sheet, char* buffer, int size);
-/* The used extent of a sheet (its DIMENSIONS: last column + 1, last row + 1); -1 when the sheet has none. */
+/* The used extent of a sheet (last column + 1, last row + 1): its DIMENSIONS, widened to every cell the
+ * sheet holds; -1 when the sheet has neither DIMENSIONS nor cells. */
 XLSQRB2_API int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount);
+/* 1 when the iterator meets a sheet's cells row by row and, within a row, by ascending column, each
+ * once; 0 when some cell comes after cells of later rows or columns; 1 for a sheet above the count,
+ * -1 for another missing sheet, -3, -6. */
+XLSQRB2_API int XM_GetCellOrder(int book, int sheet);
 /* A column's width in 1/256 of a character, 0 when hidden (2208 when the sheet says nothing). */
 XLSQRB2_API int XM_GetColWidth(int book, int sheet, int col);
 /* A row's height in points, 0.0 when hidden; -3.0 bad book, 1.0 sheet above the count. */
@@ -437,6 +442,8 @@ XLSQRB2_API int XlsGetReadBin(int* col, int* row, int* xfIndex, char* text, int 
                               double* number, int* integer, int position);
 /* Extent of the current sheet (last column + 1, last row + 1); both 0 for a sheet without one. */
 XLSQRB2_API int XlsGetMaxData(int* colCount, int* rowCount);
+/* XM_GetCellOrder for the current sheet: 1 in order, 0 out of order or on failure. */
+XLSQRB2_API int XlsGetCellOrder(void);
 /* Width of a column of the current sheet in 1/256 of a character; 0 on failure. */
 XLSQRB2_API int XlsGetColWidth(int col);
 /* Height of a row of the current sheet in points; 0.0 on failure. */

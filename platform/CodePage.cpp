@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <map>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -15,6 +17,7 @@ public:
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts in; a sequence that does not convert is replaced by replacement
     // (already in the target encoding) and skipped by skipBytes(in) bytes.
@@ -88,7 +91,43 @@ Converter& cp932ToUtf8Conv() {
     return c;
 }
 
+// The iconv name of a Windows code page number.
+std::string iconvName(int codePage) {
+    switch (codePage) {
+    case 367: return "ASCII";
+    case 1200: return "UTF-16LE";
+    case 10000: case 32768: return "MACINTOSH";
+    case 32769: return "CP1252";  // what some BIFF5 writers put for Windows Latin 1
+    default: return "CP" + std::to_string(codePage);
+    }
+}
+
+// One descriptor to UTF-16 per code page asked for, kept for the process.
+Converter* toUtf16From(int codePage) {
+    static std::map<int, std::unique_ptr<Converter>> converters;
+    auto found = converters.find(codePage);
+    if (found == converters.end()) {
+        auto c = std::make_unique<Converter>("UTF-16LE", iconvName(codePage).c_str());
+        found = converters.emplace(codePage, c->ok() ? std::move(c) : nullptr).first;
+    }
+    return found->second.get();
+}
+
+size_t skipOne(std::string_view) { return 1; }
+
 }  // namespace
+
+bool codePageKnown(int codePage) { return codePage > 0 && codePage <= 0xFFFF && toUtf16From(codePage) != nullptr; }
+
+std::u16string codePageToUtf16(std::string_view text, int codePage) {
+    Converter* c = codePageKnown(codePage) ? toUtf16From(codePage) : nullptr;
+    if (!c) return {};
+    const std::string le = c->run(text, std::string_view("\xFD\xFF", 2), skipOne);
+    std::u16string out(le.size() / 2, u'\0');
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<uint8_t>(le[2 * i]) | static_cast<uint8_t>(le[2 * i + 1]) << 8);
+    return out;
+}
 
 std::vector<uint8_t> cp932ToUtf16le(std::string_view text) {
     std::string out = toUtf16().run(text, std::string_view("\xFB\x30", 2), skipCp932);

@@ -15,6 +15,12 @@ std::vector<uint8_t> cp932ToUtf16le(std::string_view text);
 // UTF-16 code units back to code page 932; unconvertible units become "?".
 std::string utf16ToCp932(std::u16string_view text);
 std::string utf16leToCp932(const uint8_t* bytes, size_t unitCount);
+// Whether codePageToUtf16 can convert from codePage, a Windows code page
+// number as a book's CODEPAGE record gives it.
+bool codePageKnown(int codePage);
+// Bytes in that code page to UTF-16 code units; bytes that are no character
+// there become U+FFFD. Empty for a code page that is not known.
+std::u16string codePageToUtf16(std::string_view text, int codePage);
 // UTF-8 (our source files) to code page 932 and back.
 std::string utf8ToCp932(std::string_view text);
 std::string cp932ToUtf8(std::string_view text);

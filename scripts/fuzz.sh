@@ -16,13 +16,15 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
 fi
 ninja -C build-fuzz read_fuzzer view_fuzzer control_state_fuzzer >/dev/null
 
-# Seeds: the example workbooks, as whole files and as bare workbook streams.
+# Seeds: the example workbooks and the books of other programs kept in
+# tests/fixtures/foreign, as whole files and as bare workbook streams.
 corpus=build-fuzz/corpus
 mkdir -p "$corpus"
 bash scripts/build.sh
 seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
 ./build/bin/formatted_sheet "$seeds" >/dev/null
+cp tests/fixtures/foreign/*.xls "$seeds"/
 /usr/bin/python3 - "$seeds" "$corpus" <<'PY'
 import os, sys, olefile
 src, dst = sys.argv[1], sys.argv[2]

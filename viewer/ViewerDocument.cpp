@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/NumberText.h"
 #include "viewer/CellCache.h"
+#include "viewer/render/ShownNumbers.h"
 #include "xlsqrb2.h"
 
 namespace viewer {
@@ -64,6 +64,7 @@ struct ViewerDocument::SheetInfo {
     std::vector<int> rowHeights;  // points x 100; -1 not asked yet
     int readerPosition = 0;       // -1 once the sheet's end was met
     int rowsDecoded = 0;
+    bool inOrder = true;  // the core meets the cells row by row
 };
 
 ViewerDocument::ViewerDocument() : text_(kTextSize + 1) {}
@@ -170,6 +171,7 @@ void ViewerDocument::selectSheet() {
     info->rowOffsets.assign(static_cast<size_t>(info->rows), 0);
     info->colWidths.assign(static_cast<size_t>(info->cols), -1);
     info->rowHeights.assign(static_cast<size_t>(info->rows), -1);
+    info->inOrder = XlsGetCellOrder() == 1;
 }
 
 bool ViewerDocument::getSheetName(int sheet, std::string& name) {
@@ -213,9 +215,53 @@ double ViewerDocument::getRowPoints(int row) {
     return height / 100.0;
 }
 
-// Decodes rows rowsDecoded..row into the cache, one entry per column.
+namespace {
+
+// The cell entry of a cell the core handed out: text, kind and look.
+void putCellEntry(std::string& out, CellKind kind, std::string text, int xf, uint8_t colour) {
+    text.resize(cutLength(text, kMaxCellText));
+    putU16(out, static_cast<uint16_t>(text.size()));
+    out += text;
+    out.push_back(static_cast<char>(kind));
+    putU16(out, static_cast<uint16_t>(xf));
+    out.push_back(static_cast<char>(colour));
+}
+
+// Memory the sheet-wide decoding may hold at once: the cells of this many bytes.
+constexpr uint64_t kSortBytes = 8u << 20;
+
+}  // namespace
+
+// One cell's entry from what the iterator gave (its text in text_): the
+// number's own text, or the text its number format shows when asked.
+void ViewerDocument::putCell(std::string& out, int valueKind, double number, int xf) {
+    CellKind kind = kText;
+    std::string text;
+    switch (valueKind) {
+    case 1: text = text_.data(); break;
+    case 2: kind = kNumber; text = cellNumberText(number); break;
+    case 3: kind = kInteger; text = cellNumberText(number); break;
+    default: break;  // blank: its look only
+    }
+    uint8_t colour = 0;
+    int shown = 0;
+    if (formatted_ && kind != kText && XlsFormatValue(number, formatOfXf(xf), text_.data(), kTextSize, &shown)) {
+        text = text_.data();
+        kind = static_cast<CellKind>(kind | kFormatted);
+        colour = static_cast<uint8_t>(shown);
+    }
+    putCellEntry(out, kind, std::move(text), xf, colour);
+}
+
+// Decodes rows rowsDecoded..row into the cache, one entry per column. Cells
+// come in the order the file stores them; a sheet whose cells are not in
+// row and column order is decoded as a whole instead (decodeAnyOrder).
 void ViewerDocument::decodeRowsUpTo(int row) {
     SheetInfo& info = *currentInfo();
+    if (!info.inOrder) {
+        decodeAnyOrder();
+        return;
+    }
     const int first = info.rowsDecoded;
     info.rowsDecoded = row + 1;
     // A failing read leaves the rest of the pass to be padded as empty.
@@ -241,38 +287,107 @@ void ViewerDocument::decodeRowsUpTo(int row) {
                 info.readerPosition = -1;
                 break;
             }
-            if (cellRow != i) break;  // stays unread for a later row (an earlier row's cell never fits)
+            if (cellRow > i) break;  // stays unread for its row
+            if (cellRow < i || (col < j && col < info.cols)) {
+                // Out of order after all: the sheet is decoded as a whole.
+                info.inOrder = false;
+                decodeAnyOrder();
+                return;
+            }
             info.readerPosition = next;
-            // Columns beyond the sheet's extent, or behind one already filled, are dropped.
-            if (col >= info.cols || col < j) continue;
-            CellKind kind = kText;
-            std::string text;
-            switch (valueKind) {
-            case 1: text = text_.data(); break;
-            case 2: kind = kNumber; text = common::numberText(number); break;
-            case 3: kind = kInteger; text = common::numberText(number); break;
-            default: break;  // blank: its look only
-            }
-            uint8_t colour = 0;
-            if (formatted_ && kind != kText) {
-                int shown = 0;
-                if (XlsFormatValue(number, formatOfXf(xf), text_.data(), kTextSize, &shown)) {
-                    text = text_.data();
-                    kind = static_cast<CellKind>(kind | kFormatted);
-                    colour = static_cast<uint8_t>(shown);
-                }
-            }
-            if (text.size() > kMaxCellText) text.resize(kMaxCellText);
+            if (col >= info.cols) continue;  // beyond the sheet's extent
             for (; j < col; ++j) putU16(entries, kEmpty);
-            putU16(entries, static_cast<uint16_t>(text.size()));
-            entries += text;
-            entries.push_back(static_cast<char>(kind));
-            putU16(entries, static_cast<uint16_t>(xf));
-            entries.push_back(static_cast<char>(colour));
+            putCell(entries, valueKind, number, xf);
             ++j;
         }
         for (; j < info.cols; ++j) putU16(entries, kEmpty);
         cache_->append(entries.data(), entries.size());
+    }
+}
+
+// Decodes every row of the current sheet from one pass over its cells in
+// file order. The cells go to the cache as (row, column, entry) records;
+// rows are then put together from them a range at a time, the range's
+// cells in memory, a later cell of a position replacing an earlier one.
+void ViewerDocument::decodeAnyOrder() {
+    SheetInfo& info = *currentInfo();
+    const size_t rows = static_cast<size_t>(info.rows);
+    info.rowsDecoded = info.rows;
+    info.cursorRow = info.cursorCol = -1;
+    info.readerPosition = -1;
+
+    const uint64_t cellsStart = cache_->size();
+    std::vector<uint64_t> rowBytes(rows, 0);
+    XlsGetReadBin(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, -1);
+    std::string record;
+    // A failing read keeps the cells read before it.
+    for (int position = 0;;) {
+        int col = 0, cellRow = 0, xf = 0, valueKind = 0, integer = 0;
+        double number = 0;
+        text_[0] = '\0';
+        const int next =
+            XlsGetReadBin(&col, &cellRow, &xf, text_.data(), kTextSize, &valueKind, &number, &integer, position);
+        if (next <= 0) break;
+        position = next;
+        if (cellRow < 0 || cellRow >= info.rows || col < 0 || col >= info.cols) continue;
+        record.clear();
+        putU16(record, static_cast<uint16_t>(cellRow));
+        putU16(record, static_cast<uint16_t>(col));
+        putCell(record, valueKind, number, xf);
+        cache_->append(record.data(), record.size());
+        rowBytes[static_cast<size_t>(cellRow)] += record.size();
+    }
+    const uint64_t cellsEnd = cache_->size();
+
+    std::vector<std::string> rangeCells;
+    std::vector<uint8_t> chunk;
+    std::string entries;
+    for (size_t first = 0; first < rows;) {
+        size_t last = first;
+        for (uint64_t bytes = 0; last < rows && (last == first || bytes + rowBytes[last] <= kSortBytes); ++last)
+            bytes += rowBytes[last];
+        rangeCells.assign(last - first, std::string());
+        // One sequential read of the cell records, keeping those of the range.
+        std::vector<uint8_t> carry;
+        for (uint64_t at = cellsStart; at < cellsEnd;) {
+            chunk.resize(static_cast<size_t>(std::min<uint64_t>(1u << 20, cellsEnd - at)));
+            const size_t got = cache_->readAt(at, chunk.data(), chunk.size());
+            if (got == 0) break;
+            at += got;
+            carry.insert(carry.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+            size_t k = 0;
+            while (k + 6 <= carry.size()) {
+                const size_t size = 4u + 2u + getU16(&carry[k + 4]) + kEntryTail;
+                if (k + size > carry.size()) break;
+                const size_t cellRow = getU16(&carry[k]);
+                if (cellRow >= first && cellRow < last)
+                    rangeCells[cellRow - first].append(reinterpret_cast<const char*>(&carry[k]), size);
+                k += size;
+            }
+            carry.erase(carry.begin(), carry.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        for (size_t r = first; r < last; ++r) {
+            // The last record of each column wins, as in the file.
+            const std::string& cells = rangeCells[r - first];
+            std::vector<size_t> at(static_cast<size_t>(info.cols), std::string::npos);
+            for (size_t k = 0; k + 6 + kEntryTail <= cells.size() && k + 6u + kEntryTail + getU16(reinterpret_cast<const uint8_t*>(cells.data() + k + 4)) <= cells.size();) {
+                const auto* p = reinterpret_cast<const uint8_t*>(cells.data() + k);
+                if (getU16(p + 2) < at.size()) at[getU16(p + 2)] = k + 4;
+                k += 4u + 2u + getU16(p + 4) + kEntryTail;
+            }
+            entries.clear();
+            for (size_t c = 0; c < at.size(); ++c) {
+                if (at[c] == std::string::npos) {
+                    putU16(entries, kEmpty);
+                    continue;
+                }
+                const size_t length = getU16(reinterpret_cast<const uint8_t*>(cells.data() + at[c]));
+                entries.append(cells, at[c], 2 + length + kEntryTail);
+            }
+            info.rowOffsets[r] = cache_->size();
+            cache_->append(entries.data(), entries.size());
+        }
+        first = last;
     }
 }
 

@@ -100,6 +100,8 @@ private:
     SheetInfo* currentInfo();
     void decodeRowsUpTo(int row);
     int formatOfXf(int xf);
+    void decodeAnyOrder();
+    void putCell(std::string& out, int valueKind, double number, int xf);
 
     bool open_ = false;
     int bookId_ = 0;

@@ -89,6 +89,10 @@ int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount) {
     });
 }
 
+int XM_GetCellOrder(int book, int sheet) {
+    return guarded(kCannotOpen, [&] { return cellOrder(book, sheet); });
+}
+
 int XM_GetColWidth(int book, int sheet, int col) {
     const CallLock lock;
     return guarded(kCannotOpen, [&] { return colWidth(book, sheet, col); });

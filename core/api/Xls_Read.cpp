@@ -57,6 +57,10 @@ int XlsGetMaxData(int* colCount, int* rowCount) {
     });
 }
 
+int XlsGetCellOrder() {
+    return valueQuery(0, [&](AttrState& s) { return XM_GetCellOrder(s.handle, s.sheet); });
+}
+
 int XlsGetColWidth(int col) {
     const CallLock lock;
     return valueQuery(0, [&](AttrState& s) { return XM_GetColWidth(s.handle, s.sheet, col); });

@@ -5,6 +5,10 @@
 #include "platform/MessagePresenter.h"
 
 namespace xls {
+namespace {
+constexpr uint16_t kBof = 0x0809;
+constexpr uint16_t kBiff5Version = 0x0500, kBiff8Version = 0x0600;
+}  // namespace
 
 BookFile::BookFile() = default;
 BookFile::~BookFile() { close(false); }
@@ -53,8 +57,16 @@ int BookFile::openForReading(const std::string& fileName) {
         reader_.reset();
         return -2;
     }
-    setVersion(flag, versionNumber);
     paged_.openOnStream(*readStream_);
+    // The stream's name only says where to look: the BOF record says what it holds.
+    uint8_t bof[6];
+    paged_.seek(0, 0);
+    if (paged_.read(bof, sizeof bof) == sizeof bof && getU16(bof) == kBof) {
+        const uint16_t version = getU16(bof + 4);
+        if (version == kBiff8Version) flag = 1;
+        else if (version == kBiff5Version) flag = 0;
+    }
+    setVersion(flag, versionNumber);
     if (scanGlobals() <= 0) {
         close(false);
         return -2;

@@ -36,11 +36,13 @@ public:
     int create(const std::string& fileName, int versionFlag);
     // 0; -1 when the file is not a readable compound file; -2 when it holds
     // neither workbook stream or the globals name no sheet (the file is then
-    // closed). Sets versionFlag from the stream found and scans the globals.
+    // closed). Looks for the stream "Book", then "Workbook"; versionFlag comes
+    // from the BOF record's version (the stream's name when the BOF gives
+    // none) and the globals are scanned.
     int openForReading(const std::string& fileName);
     // Reads the workbook globals from stream position 0: sheet entries, the
     // first XF, RECALCID and the shared strings. Returns the number of sheets
-    // found, 0 for an encrypted or protected workbook.
+    // found, 0 for an encrypted workbook or one locked with a password.
     int scanGlobals();
     // Prepares fileName to receive the compound file source with its workbook
     // stream (named by versionFlag) replaced; nothing reaches fileName before
@@ -74,6 +76,7 @@ public:
     std::vector<SheetEntry> sheetEntries;
     int readSheetCount() const { return static_cast<int>(sheetEntries.size()); }
     Bytes templateXf;  // the first 20 bytes (or fewer) of the first XF record
+    int codePage = 0;  // the CODEPAGE record's value; 0 when there is none
     // The reader's record buffer, cell-iterator state and query caches.
     std::unique_ptr<ReadState> readState;
 

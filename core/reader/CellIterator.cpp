@@ -45,8 +45,8 @@ enum class Decoded { Skip, Cell, Pending };
 // records up to its STRING are read as well.
 Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell& cell) {
     const RecordData d = recordData(in);
-    const bool biff8 = book.isBiff8();
-    const uint16_t opcode = in.opcode;
+    const TextForm form = textForm(*book.file);
+    const uint16_t opcode = cellOpcode(in.opcode);
     if (!isCellRecord(opcode) || !d.has(6)) return Decoded::Skip;
     cell.row = d.u16(0);
     cell.col = d.u16(2);
@@ -73,7 +73,7 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
     case op::LABEL:
     case readop::RSTRING:
         cell.kind = 1;
-        cell.text = lengthPrefixedText(d, 6, biff8);
+        cell.text = lengthPrefixedText(d, 6, form);
         return Decoded::Cell;
     case op::LABELSST:
         if (!d.has(10)) return Decoded::Skip;
@@ -107,7 +107,8 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
             while (ahead.read() && followsFormula(ahead.opcode)) {
                 in.seek(ahead.end());
                 if (ahead.opcode == op::STRING) {
-                    cell.text = lengthPrefixedText(recordData(ahead), 0, biff8);
+                    cell.text = stringRecordText(ahead, form);
+                    in.seek(ahead.position());
                     break;
                 }
             }

@@ -22,8 +22,12 @@ constexpr ErrorCode kErrors[] = {
 
 }  // namespace
 
+uint16_t cellOpcode(uint16_t opcode) {
+    return opcode == readop::FORMULA3 || opcode == readop::FORMULA4 ? op::FORMULA : opcode;
+}
+
 bool isCellRecord(uint16_t opcode) {
-    switch (opcode) {
+    switch (cellOpcode(opcode)) {
     case op::BLANK: case op::NUMBER: case op::LABEL: case op::LABELSST: case op::RK: case op::FORMULA:
     case op::MULRK: case op::MULBLANK: case readop::BOOLERR: case readop::RSTRING:
         return true;

@@ -60,7 +60,9 @@ int fontInfo(int handle, int fontIndex, FontInfo& font) {
         if (biff8)
             font.name = d.n > 16 ? biffChars(d.p + 16, d.n - 16, count, d.u8(15) & 1) : std::string{};
         else
-            font.name = d.n > 15 ? std::string(reinterpret_cast<const char*>(d.p + 15), std::min(count, d.n - 15))
+            font.name = d.n > 15 ? codePageText(std::string_view(reinterpret_cast<const char*>(d.p + 15),
+                                                                   std::min(count, d.n - 15)),
+                                                  book->file->codePage)
                                  : std::string{};
         result = kOk;
         return false;
@@ -80,7 +82,8 @@ int formatText(int handle, int formatIndex, std::string& text) {
             text = d.n > 5 ? biffChars(d.p + 5, d.n - 5, d.u16(2), d.u8(4) & 1) : std::string{};
         } else {
             const size_t count = d.u8(2);
-            text.assign(reinterpret_cast<const char*>(d.p + 3), std::min(count, d.n - 3));
+            text = codePageText(std::string_view(reinterpret_cast<const char*>(d.p + 3), std::min(count, d.n - 3)),
+                                book->file->codePage);
         }
         result = kOk;
         return false;

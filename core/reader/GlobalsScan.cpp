@@ -33,6 +33,7 @@ bool sheetEntry(const RecordData d, bool biff8, SheetEntry& entry) {
 int BookFile::scanGlobals() {
     sheetEntries.clear();
     templateXf.clear();
+    codePage = 0;
     recalcId.clear();
     RecordReader in(*this);
     if (readState) readState->sheets.clear();
@@ -40,6 +41,8 @@ int BookFile::scanGlobals() {
     std::vector<Bytes> sstParts;
     Bytes heldSst;  // an SST holding only its two counts waits for its first CONTINUE
     bool holding = false, haveXf = false, haveRecalcId = false;
+    // Protection that anyone can lift (no password) does not keep the book closed.
+    bool protect = false, password = false;
     uint16_t last = 0;  // the last opcode other than CONTINUE
     in.seek(0);
     while (in.read()) {
@@ -51,10 +54,13 @@ int BookFile::scanGlobals() {
             sheetEntries.clear();
             return 0;
         case op::PROTECT:
-            if (d.u16(0) != 0) {
-                sheetEntries.clear();
-                return 0;
-            }
+            protect = protect || d.u16(0) != 0;
+            break;
+        case op::PASSWORD:
+            password = password || d.u16(0) != 0;
+            break;
+        case op::CODEPAGE:
+            if (d.has(2)) codePage = d.u16(0);
             break;
         case op::XF:
             if (!haveXf) templateXf.assign(d.p, d.p + std::min<size_t>(d.n, 20));
@@ -98,6 +104,12 @@ int BookFile::scanGlobals() {
             break;
         }
         if (opcode != op::CONTINUE) last = opcode;
+    }
+    if (versionFlag == 0)
+        for (SheetEntry& entry : sheetEntries) entry.name = codePageText(entry.name, codePage);
+    if (protect && password) {
+        sheetEntries.clear();
+        return 0;
     }
     if (holding) sstParts.push_back(std::move(heldSst));
     parseSst(sstParts, strings);

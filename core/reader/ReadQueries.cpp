@@ -39,9 +39,9 @@ constexpr uint8_t kFormulaBoolean = 1, kFormulaError = 2, kFormulaEmpty = 3;
 
 // The text of the STRING record that follows a formula with a text result;
 // shared or array formula records may come between.
-std::string formulaString(RecordReader& in, bool biff8) {
+std::string formulaString(RecordReader& in, TextForm form) {
     while (in.read()) {
-        if (in.opcode == op::STRING) return lengthPrefixedText(recordData(in), 0, biff8);
+        if (in.opcode == op::STRING) return stringRecordText(in, form);
         if (!followsFormula(in.opcode)) break;
     }
     return {};
@@ -54,8 +54,9 @@ Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) 
     const RecordData d = recordData(in);
     if (!d.has(6) || d.u16(0) != row) return Found::No;
     const int first = d.u16(2);
-    const bool biff8 = book.isBiff8();
-    if (in.opcode == op::MULRK) {
+    const TextForm form = textForm(*book.file);
+    const uint16_t opcode = cellOpcode(in.opcode);
+    if (opcode == op::MULRK) {
         const int count = static_cast<int>((d.n - 6) / 6);
         if (col < first || col >= first + count) return Found::No;
         out.kind = 0;
@@ -63,7 +64,7 @@ Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) 
         return Found::Yes;
     }
     if (first != col) return Found::No;
-    switch (in.opcode) {
+    switch (opcode) {
     case op::NUMBER:
         if (!d.has(14)) return Found::No;
         out.kind = 0;
@@ -77,7 +78,7 @@ Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) 
     case op::LABEL:
     case readop::RSTRING:
         out.kind = 1;
-        out.text = lengthPrefixedText(d, 6, biff8);
+        out.text = lengthPrefixedText(d, 6, form);
         return Found::Yes;
     case op::LABELSST: {
         if (!d.has(10)) return Found::No;
@@ -114,7 +115,7 @@ Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) 
             out.value = errorNumber(detail);
             return Found::Error;
         case 0:
-            out.text = formulaString(in, biff8);
+            out.text = formulaString(in, form);
             return Found::Yes;
         case kFormulaEmpty:
         default:
@@ -169,7 +170,8 @@ int maxData(int handle, int sheet, int& colCount, int& rowCount) {
     const int64_t start = sheetStart(*book, sheet);
     RecordReader in(*book->file);
     in.seek(start);
-    while (in.header()) {
+    bool found = false;
+    while (!found && in.header()) {
         if (in.opcode == op::EOF_) break;
         if (in.opcode == op::BOF) {
             if (in.at != start && !in.skipSubstream()) break;
@@ -184,9 +186,24 @@ int maxData(int handle, int sheet, int& colCount, int& rowCount) {
         const uint32_t cols = biff8 ? d.u16(10) : d.u16(6);
         rowCount = static_cast<int>(std::min<uint32_t>(rows, static_cast<uint32_t>(book->rowLimit())));
         colCount = static_cast<int>(std::min<uint32_t>(cols, kColumnLimit));
-        return kOk;
+        found = true;
     }
-    return kCannotOpen;
+    // Writers leave DIMENSIONS out or make it too small: the extent covers
+    // every cell the sheet holds as well.
+    walkSheet(*book, sheet);
+    const SheetCache& cache = sheetCache(*book, sheet);
+    if (!found && cache.cellRows == 0) return kCannotOpen;
+    if (!found) rowCount = colCount = 0;
+    rowCount = std::max(rowCount, cache.cellRows);
+    colCount = std::max(colCount, cache.cellCols);
+    return kOk;
+}
+
+int cellOrder(int handle, int sheet) {
+    Book* book = nullptr;
+    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    walkSheet(*book, sheet);
+    return sheetCache(*book, sheet).cellsInOrder ? 1 : 0;
 }
 
 namespace {

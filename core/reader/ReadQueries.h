@@ -23,9 +23,14 @@ int readCell(int handle, int sheet, int col, int row, CellValue& out);
 
 // The sheet's name (code page 932).
 int sheetName(int handle, int sheet, std::string& name);
-// 0 with the DIMENSIONS record's column and row limits (last used + 1);
-// -1 when the sheet has none before its EOF.
+// 0 with the sheet's column and row limits (last used + 1): those of its
+// DIMENSIONS record, widened to reach every cell the sheet holds; -1 when
+// the sheet has neither a DIMENSIONS record before its EOF nor a cell.
 int maxData(int handle, int sheet, int& colCount, int& rowCount);
+// 1 when the sheet's cells lie in the order of their rows, and of their
+// columns within a row, each cell once; 0 when some cell comes after a cell
+// of a later row or column (or twice).
+int cellOrder(int handle, int sheet);
 // Width of column col in 1/256 of a character; 0 for a hidden column; -32
 // for a column outside 0..255.
 int colWidth(int handle, int sheet, int col);

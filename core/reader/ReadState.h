@@ -73,6 +73,13 @@ struct SheetCache {
     std::map<int, CellSpan> cellSpans;
     std::map<int, RowInfo> walkedRows;
     std::optional<uint16_t> standardWidth;
+    // The rows and columns the cells inside the grid reach (last + 1).
+    int cellRows = 0;
+    int cellCols = 0;
+    // Whether every cell follows the one before it: a later row, or the same
+    // row and a later column. Writers may store a cell after later rows.
+    bool cellsInOrder = true;
+    int lastRow = -1, lastCol = -1;
 };
 
 struct ReadState {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/engine/BiffText.h"
+#include "core/records/Opcodes.h"
 #include "platform/CodePage.h"
 
 namespace xls {
@@ -20,6 +21,15 @@ std::string biffChars(const uint8_t* p, size_t avail, size_t count, bool wide) {
     std::u16string wideText(p, p + count);
     return platform::utf16ToCp932(wideText);
 }
+
+std::string codePageText(std::string_view bytes, int codePage) {
+    if (codePage == 0 || codePage == 932 || std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return std::string(bytes);
+    if (!platform::codePageKnown(codePage)) return std::string(bytes);
+    return platform::utf16ToCp932(platform::codePageToUtf16(bytes, codePage));
+}
+
+TextForm textForm(const BookFile& file) { return {file.versionFlag == 1, file.codePage}; }
 
 std::string sharedString(const SharedStrings& strings, uint32_t index) {
     const std::u16string* text = strings.fileString(index);
@@ -47,6 +57,53 @@ int copyText(std::string_view text, char* buffer, int size) {
     std::memcpy(buffer, cut.data(), cut.size());
     buffer[cut.size()] = '\0';
     return static_cast<int>(cut.size());
+}
+
+}  // namespace xls
+
+namespace xls {
+
+std::string lengthPrefixedText(RecordData d, size_t offset, TextForm form) {
+    std::string text = lengthPrefixedText(d, offset, form.biff8);
+    return form.biff8 ? text : codePageText(text, form.codePage);
+}
+
+std::string stringRecordText(RecordReader& in, TextForm form) {
+    const RecordData d = recordData(in);
+    const size_t count = d.u16(0);
+    size_t from = form.biff8 ? 3 : 2;
+    const uint8_t options = form.biff8 ? d.u8(2) : 0;
+    if (options & 0x08) from += 2;  // rich-text run count
+    if (options & 0x04) from += 4;  // Far East data size
+    // BIFF8 characters gathered as UTF-16, BIFF5 ones as bytes.
+    std::u16string wide;
+    std::string bytes;
+    auto take = [&](const uint8_t* p, size_t avail, bool wideChars) {
+        const size_t have = form.biff8 ? wide.size() : bytes.size();
+        const size_t n = std::min(count - have, wideChars ? avail / 2 : avail);
+        for (size_t k = 0; k < n; ++k) {
+            if (!form.biff8) bytes.push_back(static_cast<char>(p[k]));
+            else wide.push_back(wideChars ? static_cast<char16_t>(getU16(p + 2 * k)) : static_cast<char16_t>(p[k]));
+        }
+    };
+    if (from < d.n) take(d.p + from, d.n - from, options & 1);
+    auto done = [&] { return (form.biff8 ? wide.size() : bytes.size()) >= count; };
+    while (!done()) {
+        const int64_t next = in.position();
+        if (!in.header() || in.opcode != op::CONTINUE) {
+            in.seek(next);
+            break;
+        }
+        if (!in.fetch()) break;
+        const RecordData c = recordData(in);
+        if (!form.biff8) {
+            take(c.p, c.n, false);
+        } else if (c.n > 0) {
+            take(c.p + 1, c.n - 1, c.p[0] & 1);  // each CONTINUE starts with the characters' option byte
+        }
+    }
+    if (!form.biff8) return codePageText(bytes, form.codePage);
+    return platform::utf16ToCp932(wide);
 }
 
 }  // namespace xls

@@ -15,13 +15,33 @@ namespace xls {
 // else 8-bit characters (U+0000..U+00FF), converted to code page 932.
 std::string biffChars(const uint8_t* p, size_t avail, size_t count, bool wide);
 
+// Bytes of a BIFF5 book in its code page (codePage, 0 when the book names
+// none) in code page 932: taken as they are for 932, none or a code page
+// the system does not know; else converted, characters that code page 932
+// lacks becoming "?".
+std::string codePageText(std::string_view bytes, int codePage);
+
+// How a read book stores its texts.
+struct TextForm {
+    bool biff8 = true;
+    int codePage = 0;  // BIFF5 only
+};
+TextForm textForm(const BookFile& file);
+
 // Shared string index of the file in code page 932; empty when the file has none.
 std::string sharedString(const SharedStrings& strings, uint32_t index);
 
 // A text with a 16-bit length at offset (LABEL and RSTRING at 6, STRING at
 // 0): BIFF8 character count, option byte and characters; BIFF5 byte count
-// and bytes, taken as they are.
+// and bytes, taken as they are (biff8 false) or converted from the book's
+// code page (TextForm).
 std::string lengthPrefixedText(RecordData d, size_t offset, bool biff8);
+std::string lengthPrefixedText(RecordData d, size_t offset, TextForm form);
+
+// The text of the STRING record just read by in, with the characters that
+// go on in the CONTINUE records after it. in is left where the record after
+// the last one taken starts.
+std::string stringRecordText(RecordReader& in, TextForm form);
 
 // Copies text into a caller's buffer of size bytes: cut to size - 1 bytes
 // without splitting a double-byte character, then zero-terminated. Returns

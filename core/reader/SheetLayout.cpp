@@ -55,6 +55,26 @@ int cellRowAt(Book& book, int64_t position) {
     return recordData(in).u16(0);
 }
 
+// Widens the sheet's cell extent by the cell record whose first bytes are d
+// (the cells the iterator hands out, multi-cell records up to their last
+// entry) and notes a cell that comes out of row and column order.
+void noteExtent(const Book& book, SheetCache& cache, uint16_t opcode, size_t length, RecordData d) {
+    if (!d.has(4) || length < 6) return;
+    const int row = d.u16(0), col = d.u16(2);
+    if (row >= book.rowLimit() || col >= kColumnLimit) return;
+    int last = col;
+    if (opcode == op::MULRK || opcode == op::MULBLANK) {
+        const size_t count = (length - 6) / (opcode == op::MULRK ? 6 : 2);
+        if (count == 0) return;
+        last = static_cast<int>(std::min<size_t>(static_cast<size_t>(col) + count, kColumnLimit)) - 1;
+    }
+    if (row < cache.lastRow || (row == cache.lastRow && col <= cache.lastCol)) cache.cellsInOrder = false;
+    cache.lastRow = row;
+    cache.lastCol = last;
+    cache.cellRows = std::max(cache.cellRows, row + 1);
+    cache.cellCols = std::max(cache.cellCols, last + 1);
+}
+
 enum class InBlock { No, Yes, Broken };
 
 InBlock findInBlock(Book& book, int sheet, uint32_t dbCell, int row, CellScan& scan) {
@@ -137,9 +157,10 @@ void walkSheet(Book& book, int sheet) {
             continue;
         }
         if (isCellRecord(opcode)) {
-            if (!in.fetch(2)) break;
+            if (!in.fetch(4)) break;
             if (in.fetched < 2) continue;
             lastCellRow = recordData(in).u16(0);
+            noteExtent(book, cache, opcode, in.length, recordData(in));
             auto [span, added] = cache.cellSpans.try_emplace(lastCellRow, CellSpan{in.at, in.end()});
             if (!added) {
                 span->second.begin = std::min(span->second.begin, in.at);

@@ -76,7 +76,6 @@ bool parseSst(const std::vector<Bytes>& parts, SharedStrings& strings) {
         if (!in.ensure() || in.left() < 2) return false;
         const uint32_t count = getU16(in.here());
         in.advance(2);
-        if (count >= 0x8000) return false;
         if (!in.ensure()) return false;
         uint8_t options = in.byte();
         uint8_t extra[4];

@@ -1,7 +1,5 @@
 #include "core/reader/WorkbookReader.h"
 
-#include <algorithm>
-
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/reader/ReadState.h"
@@ -13,29 +11,28 @@ namespace {
 
 constexpr uint16_t kChartSheet = 0x0200;
 
-// A PROTECT record with a non-zero value anywhere from a sheet that is not
-// a chart to the end of the stream. Walks that land on the start of a
-// later sheet cover it, so well-formed files are read once.
+// A worksheet locked with a password: a PROTECT record with a non-zero value
+// and a PASSWORD record with a non-zero hash between its BOF and its EOF.
+// Charts, as sheets of their own or embedded, are passed over; a sheet
+// protected without a password can be lifted by anyone and is read.
 bool sheetProtected(BookFile& file) {
-    std::vector<int64_t> starts;
-    for (const auto& e : file.sheetEntries)
-        if (!(e.options & kChartSheet)) starts.push_back(e.position);
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    std::vector<bool> covered(starts.size(), false);
     RecordReader in(file);
-    for (size_t s = 0; s < starts.size(); ++s) {
-        if (covered[s]) continue;
-        in.seek(starts[s]);
-        size_t next = s + 1;
-        while (in.header()) {
-            while (next < starts.size() && starts[next] < in.at) ++next;
-            if (next < starts.size() && starts[next] == in.at) covered[next] = true;
-            if (in.opcode == op::PROTECT) {
-                if (!in.fetch()) break;
-                if (recordData(in).u16(0) != 0) return true;
+    for (const auto& e : file.sheetEntries) {
+        if (e.options & kChartSheet) continue;
+        in.seek(e.position);
+        if (!in.header() || in.opcode != op::BOF) continue;
+        bool protect = false, password = false;
+        while (in.header() && in.opcode != op::EOF_) {
+            if (in.opcode == op::BOF) {
+                if (!in.skipSubstream()) break;
+                continue;
             }
+            if (in.opcode != op::PROTECT && in.opcode != op::PASSWORD) continue;
+            if (!in.fetch(2)) break;
+            const bool set = recordData(in).u16(0) != 0;
+            (in.opcode == op::PROTECT ? protect : password) |= set;
         }
+        if (protect && password) return true;
     }
     return false;
 }

@@ -12,7 +12,7 @@ constexpr int kReadStandardWidth = 2208;  // 1/256 character: 8 characters and t
 
 // Opens fileName read-only into the lowest free slot; the handle, or -1 for
 // every failure (no free slot, not a compound file, no workbook stream, no
-// sheet, an encrypted file, a protected workbook or sheet).
+// sheet, an encrypted file, a workbook or sheet locked with a password).
 int readOpen(const std::string& fileName);
 
 // Starts sheetIndex afresh for the queries: the iterator's pending cells are

@@ -308,7 +308,7 @@ std::string utf8(const std::string& cp932) { return platform::cp932ToUtf8(cp932)
 
 std::vector<ReadCell> iterateSheet(int book, int sheet, bool* ok, int limit) {
     std::vector<ReadCell> cells;
-    std::vector<char> text(70000);
+    std::vector<char> text(200000);
     int position = 0;
     if (ok) *ok = true;
     for (int calls = 0; calls < limit; ++calls) {

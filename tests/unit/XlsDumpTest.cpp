@@ -78,9 +78,9 @@ TEST(XlsDump, HelpAndFailures) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.out.empty());
     EXPECT_NE(missing.err.find("missing.xls: No such file or directory"), std::string::npos) << missing.err;
-    // A protected book cannot be read either.
+    // A book protected with a password cannot be read either.
     BiffBuilder b(true);
-    b.boundSheet("S").global(0x0012, xls::ByteWriter().u16(1).take());
+    b.boundSheet("S").global(0x0012, xls::ByteWriter().u16(1).take()).global(0x0013, xls::ByteWriter().u16(1).take());
     ASSERT_TRUE(writeCompound(tmp.path("protected.xls"), "Workbook", b.build()));
     EXPECT_EQ(run({kDump, tmp.path("protected.xls")}).status, 1);
 }

@@ -124,20 +124,23 @@ TEST_F(ViewCells, TextIsClippedAtARightNeighbourWithText) {
     EXPECT_EQ(text("ABCDEFGHIJKLMNOPQRST").rect, (Rect{2, 0, 63, 18}));
 }
 
-TEST_F(ViewCells, NumberSpreadsLeftOverEmptyCells) {
+// A number never shows in part: one wider than its cell takes a shorter
+// exponent form (7 pixels a character) and stays inside its cell.
+TEST_F(ViewCells, NumberTooWideForItsCellDoesNotSpreadLeft) {
     sheet.setText(0, 0, "a");
-    sheet.setNumber(2, 0, "1234567890123");  // 91 pixels, starts at 126 + 63 - 4 - 91 = 94
+    sheet.setNumber(2, 0, "1234567890123");  // 91 pixels; "1.23E+12" is 56 and starts at 126 + 63 - 4 - 56 = 129
     drawRow();
-    EXPECT_EQ(text("1234567890123").rect, (Rect{94, 0, 94 + 91 + 2, 18}));
+    EXPECT_EQ(surface.textCall("1234567890123"), nullptr);
+    EXPECT_EQ(text("1.23E+12").rect, (Rect{129, 0, 129 + 56 + 2, 18}));
 }
 
 TEST_F(ViewCells, NumberNeverSpreadsLeftIntoATextNeighbour) {
     sheet.setText(1, 0, "a");
-    sheet.setNumber(2, 0, "1234567890123");
+    sheet.setNumber(2, 0, "1234567");  // 49 pixels, starts at 126 + 63 - 4 - 49 = 136
     drawRow();
-    const auto& call = text("1234567890123");
-    EXPECT_EQ(call.numbers[0], 94);
-    EXPECT_EQ(call.rect, (Rect{126, 0, 94 + 91 + 2, 18}));
+    const auto& call = text("1234567");
+    EXPECT_EQ(call.numbers[0], 136);
+    EXPECT_EQ(call.rect, (Rect{126, 0, 136 + 49 + 2, 18}));
 }
 
 struct VerticalCase {
@@ -263,12 +266,12 @@ TEST_F(ViewCells, OnlyTextsAndBordersMeetingTheUpdateSpanAreDrawn) {
     sheet.setText(0, 0, "a", b);
     sheet.setText(2, 0, "b", b);
     sheet.setBlank(4, 0, b);
-    sheet.setNumber(5, 0, std::string(40, '9'));  // 280 pixels from 374 - 280 = 94
+    sheet.setNumber(5, 0, std::string(40, '9'));  // too wide: "1E+40" inside column 5
     update = {126, 0, 189, 100};                  // column 2
     drawRow();
     EXPECT_EQ(surface.textCall("a"), nullptr);
     EXPECT_NE(surface.textCall("b"), nullptr);
-    EXPECT_EQ(xOf(std::string(40, '9')), 94);
+    EXPECT_EQ(surface.textCall("1E+40"), nullptr);
     auto lines = surface.of(Kind::Line);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].numbers, (std::vector<int>{126, 0, 189, 0}));

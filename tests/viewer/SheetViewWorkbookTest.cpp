@@ -170,19 +170,18 @@ TEST_F(WorkbookView, TextSpreadsOverEmptyNeighboursOnly) {
     EXPECT_EQ(text("a rather long text that stops").rect.right, cellX(1));
 }
 
-TEST_F(WorkbookView, NumberSpreadsLeftButNotIntoATextNeighbour) {
+TEST_F(WorkbookView, ANumberWiderThanItsColumnShowsItsExponentFormInItsCell) {
     ASSERT_TRUE(open(97, [](int b) {
         XM_WriteStr(b, 0, 0, 0, "a");
         XM_WriteDouble(b, 0, 1, 0, 1e20);
         XM_WriteDouble(b, 0, 1, 1, 1e20);
     }));
-    // 1E+20 shows all 21 digits: 147 pixels, wider than its column.
-    const std::string digits = "100000000000000000000";
-    const int xt = cellX(2) - 4 - 21 * 7;
-    ASSERT_LT(xt, cellX(1));
+    // The document's 21 digits (147 pixels) would not fit: "1E+20" (35 pixels) does.
+    const int xt = cellX(2) - 4 - 5 * 7;
     std::vector<Rect> clips;
     for (const auto& c : surface.of(Kind::DrawText)) {
-        if (c.text == digits) {
+        EXPECT_NE(c.text, "100000000000000000000");
+        if (c.text == "1E+20") {
             EXPECT_EQ(c.numbers[0], xt);
             clips.push_back(c.rect);
         }
@@ -190,6 +189,7 @@ TEST_F(WorkbookView, NumberSpreadsLeftButNotIntoATextNeighbour) {
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[0].left, cellX(1));  // A1 has text
     EXPECT_EQ(clips[1].left, xt);        // A2 is empty
+    EXPECT_GE(xt, cellX(1));
 }
 
 TEST_F(WorkbookView, RowNumberBandWidensForRow1000) {

@@ -138,8 +138,8 @@ void claimColumns(const std::string& path, uint16_t columns) {
     ASSERT_TRUE(testing_support::writeCompound(path, stream, bytes));
 }
 
-TEST_F(ViewerDocumentTest, CellsBeyondTheReportedExtentAreNeverShown) {
-    // Six cells in each of three rows, but the sheet claims three columns.
+TEST_F(ViewerDocumentTest, TheExtentCoversCellsBeyondTheDimensions) {
+    // Six cells in each of three rows, but the sheet's DIMENSIONS claims three columns.
     const std::string path = writeBook(dir, "extent.xls", [&](int h) {
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 6; ++col) XM_WriteInt(h, 0, col, row, row * 10 + col);
@@ -148,14 +148,15 @@ TEST_F(ViewerDocumentTest, CellsBeyondTheReportedExtentAreNeverShown) {
     ASSERT_TRUE(doc.openBook(path));
     int cols = 0, rows = 0;
     doc.getExtents(cols, rows);
-    ASSERT_EQ(cols, 3);
+    ASSERT_EQ(cols, 6);
     ASSERT_EQ(rows, 3);
     for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) EXPECT_EQ(doc.getCellText(col, row).text, std::to_string(row * 10 + col));
-        EXPECT_EQ(doc.getCellText(3, row).text, "");
-        EXPECT_FALSE(doc.getCellText(2, row).nextHasText);
+        for (int col = 0; col < 6; ++col) EXPECT_EQ(doc.getCellText(col, row).text, std::to_string(row * 10 + col));
+        EXPECT_TRUE(doc.getCellText(2, row).nextHasText);
+        EXPECT_FALSE(doc.getCellText(5, row).nextHasText);
     }
     EXPECT_EQ(doc.getCellText(0, 3).text, "");
+    EXPECT_EQ(doc.getCellText(6, 0).text, "");
 }
 
 TEST_F(ViewerDocumentTest, SizesNamesAndFontsComeFromTheBook) {

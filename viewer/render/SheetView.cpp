@@ -10,6 +10,7 @@
 #include "viewer/render/LineStyles.h"
 #include "viewer/render/Palette.h"
 #include "viewer/render/PatternTiles.h"
+#include "viewer/render/ShownNumbers.h"
 
 namespace viewer {
 
@@ -388,6 +389,20 @@ void SheetView::fillCell(DrawingSurface& surface, const Rect& cell, const CellAt
     }
 }
 
+namespace {
+
+std::string fittingNumber(DrawingSurface& surface, const std::string& shown, int room) {
+    if (const std::optional<double> value = shownValue(shown)) {
+        for (int digits = 6; digits >= 1; --digits) {
+            const std::string text = exponentText(*value, digits);
+            if (!text.empty() && surface.measureText(text).cx <= room) return text;
+        }
+    }
+    return "###";
+}
+
+}  // namespace
+
 void SheetView::paintRowCells(DrawingSurface& surface, int x0, int rowHeight, int row, int y) {
     const int mx = resolution_ * 2 / 96 * zoom_ / 100;
     const int my = resolution_ / 96 * zoom_ / 100;
@@ -423,6 +438,10 @@ void SheetView::paintRowCells(DrawingSurface& surface, int x0, int rowHeight, in
                 const int count = hash.cx > 0 ? std::max(0, (w - 2 * mx) / hash.cx) : 0;
                 text.assign(static_cast<size_t>(std::min(count, 256)), '#');
                 size = text.empty() ? TextSize{} : surface.measureText(text);
+            } else if (cell.isNumber && size.cx + 2 * mx > w) {
+                // A number never shows in part: a shorter exponent form that fits, else "###".
+                text = fittingNumber(surface, cell.text, w - 2 * mx);
+                size = surface.measureText(text);
             }
             const int e = h < size.cy + my ? (h - size.cy) / 2 : my;
             xt = left + mx;
