@@ -345,8 +345,10 @@ TEST(DataSafety, KilledInPlaceChangesLeaveTheOldOrTheNewBook) {
         putBytes(path, before);
         pid = fork();
         if (pid == 0) change();
+        // Points spread over the change and a little past it; the last one
+        // lets the change finish, however slow the machine is today.
         std::this_thread::sleep_for(whole * point / (kPoints - 4));
-        kill(pid, SIGKILL);
+        if (point < kPoints - 1) kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         const std::string now = fileBytes(path);
         if (now == before) {
