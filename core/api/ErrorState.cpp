@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <new>
 
 #include "platform/MessagePresenter.h"
 #include "xlsqrb2.h"
@@ -82,9 +83,12 @@ std::string errorMessage(int number) {
 }  // namespace xls
 
 namespace {
-// Never destroyed: calls made while the process ends still find it.
+// Never destroyed: calls made while the process ends still find it. Built
+// in place, so that taking it never allocates (a first call may come when
+// memory is short).
 std::recursive_mutex& callMutex() {
-    static auto* mutex = new std::recursive_mutex;
+    alignas(std::recursive_mutex) static unsigned char storage[sizeof(std::recursive_mutex)];
+    static std::recursive_mutex* mutex = new (storage) std::recursive_mutex;
     return *mutex;
 }
 }  // namespace
