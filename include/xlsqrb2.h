@@ -45,6 +45,15 @@ XLSQRB2_API int XM_Cancel(int handle);
 /* Releases a book opened for reading. */
 XLSQRB2_API int XM_ReadClose(int handle);
 
+/* ---- Diagnostics ---- */
+
+/* Receives what the libraries notice in damaged input (complaints of the
+   compound-file layer about a broken file, for one), one UTF-8 line in
+   English per call. The libraries never write to the terminal themselves. */
+typedef void (*XE_DiagnosticSink)(const char* message, void* user);
+/* Installs the sink for the whole process (null: reports are dropped, the default). */
+XLSQRB2_API void XE_SetDiagnostics(XE_DiagnosticSink sink, void* user);
+
 /* ---- Fonts and number formats ---- */
 
 /* Replaces row 0..4 of the default fonts that books created afterwards start with. 0, -34 bad row, -31 name over 32 bytes. */

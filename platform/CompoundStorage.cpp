@@ -13,13 +13,15 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "platform/Diagnostics.h"
 #include "platform/ReplacingFile.h"
 
 namespace platform {
 namespace {
 
 // The library must stay silent: libgsf reports damaged files through GLib's
-// log, under several domains of its own and GLib's.
+// log, under several domains of its own and GLib's; those reports go to the
+// diagnostics sink instead of the terminal.
 void quietInit() {
     static const bool done = [] {
         gsf_init();
@@ -28,7 +30,12 @@ void quietInit() {
                                                         G_LOG_LEVEL_DEBUG | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
         for (const char* domain : {"libgsf", "libgsf:msole", "libgsf:zip", "libgsf:utils", "GLib", "GLib-GObject",
                                    "GLib-GIO"})
-            g_log_set_handler(domain, levels, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+            g_log_set_handler(
+                domain, levels,
+                [](const gchar* from, GLogLevelFlags, const gchar* message, gpointer) {
+                    diagnose(std::string(from ? from : "GLib") + ": " + (message ? message : ""));
+                },
+                nullptr);
         return true;
     }();
     (void)done;

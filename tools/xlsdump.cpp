@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -s, --sheet=N   print only sheet N (counted from 0)\n"
     "  -f, --formatted print numbers as their number formats show them\n"
+    "  -v, --verbose   report what is damaged in the file on standard error\n"
     "  -h, --help      print this help\n"
     "  -V, --version   print the version\n"
     "\n"
@@ -134,13 +135,18 @@ bool dumpSheet(int book, int sheet, bool formatted) {
 int main(int argc, char** argv) {
     static const option kOptions[] = {{"sheet", required_argument, nullptr, 's'},
                                       {"formatted", no_argument, nullptr, 'f'},
+                                      {"verbose", no_argument, nullptr, 'v'},
                                       {"help", no_argument, nullptr, 'h'},
                                       {"version", no_argument, nullptr, 'V'},
                                       {nullptr, 0, nullptr, 0}};
     int only = -1;
     bool formatted = false;
-    for (int c; (c = getopt_long(argc, argv, "s:fhV", kOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, "s:fvhV", kOptions, nullptr)) != -1;) {
         switch (c) {
+        case 'v':
+            XE_SetDiagnostics([](const char* message, void*) { std::fprintf(stderr, "xlsdump: %s\n", message); },
+                              nullptr);
+            break;
         case 'f':
             formatted = true;
             break;

@@ -373,6 +373,7 @@ TEST(DataSafety, KilledInPlaceChangesLeaveTheOldOrTheNewBook) {
 TEST(DataSafety, DamagedCompoundFilesStayQuiet) {
     TempDir dir;
     const std::string good = book(dir.path("good.xls"), "kept");
+    int reported = 0;
     for (size_t at : {size_t{0x30}, size_t{0x44}, size_t{0x4C}, size_t{0x200}, size_t{0x400}, good.size() - 0x80}) {
         SCOPED_TRACE(at);
         std::string damaged = good;
@@ -384,5 +385,10 @@ TEST(DataSafety, DamagedCompoundFilesStayQuiet) {
         EXPECT_EQ(r.err.find("CRITICAL"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("libgsf"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("GLib"), std::string::npos) << r.err;
+        // Asked for, the same complaints reach standard error through the diagnostics sink.
+        const RunResult verbose = run({XLS_DUMP_PATH, "--verbose", path});
+        EXPECT_EQ(verbose.status, r.status);
+        reported += verbose.err.size() > r.err.size();
     }
+    EXPECT_GT(reported, 0);
 }
