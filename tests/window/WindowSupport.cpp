@@ -132,33 +132,6 @@ Picture crop(cairo_surface_t* image, const viewer::Rect& area) {
     return part;
 }
 
-Picture loadPng(const std::string& path) {
-    Picture image(cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy);
-    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) image.reset();
-    return image;
-}
-
-double differingShare(cairo_surface_t* a, cairo_surface_t* b) {
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return 1.0;
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const unsigned char* pa = cairo_image_surface_get_data(a);
-    const unsigned char* pb = cairo_image_surface_get_data(b);
-    const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-    long differing = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned char* ca = pa + y * sa + 4 * x;
-            const unsigned char* cb = pb + y * sb + 4 * x;
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(ca[c] - cb[c]) > 96) {
-                    ++differing;
-                    break;
-                }
-        }
-    return static_cast<double>(differing) / (static_cast<double>(w) * h);
-}
 
 void expectLooksLike(cairo_surface_t* picture, const std::string& name, double tolerance) {
     const std::string reference = std::string(XLS_TEST_FIXTURE_DIR) + "/window/" + name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/MessagePresenter.h"
+#include "viewer/Pictures.h"
 #include "viewer/window/ViewerHost.h"
 
 namespace window_test {
@@ -43,12 +44,12 @@ public:
 };
 
 // Picture helpers: the part of the screen, a PNG, the share of clearly differing pixels.
-using Picture = std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)>;
+using testing_support::Picture;
+using testing_support::differingShare;
+using testing_support::loadPng;
 Picture screenshot(int x, int y, int width, int height);
 Picture copyOf(cairo_surface_t* image);
 Picture crop(cairo_surface_t* image, const viewer::Rect& area);
-Picture loadPng(const std::string& path);
-double differingShare(cairo_surface_t* a, cairo_surface_t* b);
 // Compares with tests/fixtures/window/name (XLS_UPDATE_REFERENCES=1 writes it);
 // the picture is also left in the test output folder for a look.
 void expectLooksLike(cairo_surface_t* picture, const std::string& name, double tolerance = 0.02);
