@@ -18,37 +18,16 @@
 #include "viewer/ViewerDocument.h"
 #include "viewer/render/SheetView.h"
 #include "viewer/window/ViewCanvas.h"
+#include "BenchBook.h"
 #include "xlsqrb2.h"
 
 namespace {
 
-constexpr int kRows = 65536;
-constexpr int kCols = 16;
+using bench::kCols;
+using bench::kRows;
 constexpr int kWidth = 1024, kHeight = 768, kBar = 16;
 
-int writeBook(const std::string& path) {
-    const int h = XM_Create97(path.c_str(), 1);
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c) {
-            if (c % 4 == 0)
-                XM_WriteStr(h, 0, c, r, ("text " + std::to_string((r * 7 + c) % 1000)).c_str());
-            else
-                XM_WriteDouble(h, 0, c, r, r * 0.5 + c);
-        }
-    return XM_Close(h) == 0 ? 0 : 1;
-}
-
-const std::string& bookPath() {
-    static const std::string path = [] {
-        std::string p = "/tmp/xls-window-bench-" + std::to_string(getpid()) + ".xls";
-        const pid_t pid = fork();
-        if (pid == 0) _exit(writeBook(p));
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return p;
-    }();
-    return path;
-}
+const std::string& bookPath() { return bench::bookPath("xls-window-bench"); }
 
 // A document, a view set up as a window sets it up, and its canvas.
 struct Screen {

@@ -31,6 +31,18 @@ using testing_support::TempDir;
 using viewer::Rect;
 using namespace viewer::window;
 
+// The pop-up menu on screen, if one is.
+GtkWidget* shownPopup() {
+    GtkWidget* menu = nullptr;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next)
+        if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP &&
+            gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            menu = GTK_WIDGET(l->data);
+    g_list_free(tops);
+    return menu;
+}
+
 // ---- Books ----
 
 struct Books {
@@ -752,15 +764,7 @@ TEST_F(ViewerWindow, PicturesOfTheRightClickMenuAndTheSheetListOpen) {
     w->rootPoint(120, 100, x, y);
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "3"}));
     GtkWidget* menu = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        GList* tops = gtk_window_list_toplevels();
-        for (GList* l = tops; l; l = l->next)
-            if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP &&
-                gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-                menu = GTK_WIDGET(l->data);
-        g_list_free(tops);
-        return menu != nullptr;
-    }));
+    ASSERT_TRUE(waitFor([&] { return (menu = shownPopup()) != nullptr; }));
     pump(200);
     expectLooksLike(screenshot(0, 0, 600, 400).get(), "context-menu.png", 0.03);
     xdotool({"key", "Escape"});
@@ -771,16 +775,7 @@ TEST_F(ViewerWindow, PicturesOfTheRightClickMenuAndTheSheetListOpen) {
     gtk_widget_get_allocation(button, &b);
     w->rootPoint(b.x + b.width / 2, b.y + b.height / 2, x, y);
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}));
-    menu = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        GList* tops = gtk_window_list_toplevels();
-        for (GList* l = tops; l; l = l->next)
-            if (gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_POPUP &&
-                gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-                menu = GTK_WIDGET(l->data);
-        g_list_free(tops);
-        return menu != nullptr;
-    }));
+    ASSERT_TRUE(waitFor([&] { return (menu = shownPopup()) != nullptr; }));
     pump(200);
     expectLooksLike(screenshot(0, 0, 600, 480).get(), "sheet-list.png", 0.03);
     xdotool({"key", "Escape"});
