@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchBook.h"
 #include "xlsqrb2.h"
 
-extern char** environ;
 
 namespace {
 
@@ -43,22 +43,10 @@ const std::string& bookPath() {
 }
 
 int runXlsdump(bool formatted) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const std::string program = XLSDUMP_PATH;
-    std::string option = "--formatted";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    if (formatted) argv.push_back(option.data());
-    argv.push_back(const_cast<char*>(bookPath().c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return 1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    std::vector<std::string> argv{XLSDUMP_PATH};
+    if (formatted) argv.push_back("--formatted");
+    argv.push_back(bookPath());
+    return bench::runQuietly(argv);
 }
 
 void BM_DumpPlain(benchmark::State& state) {

@@ -26,7 +26,6 @@
 #include "BenchBook.h"
 #include "xlsqrb2.h"
 
-extern char** environ;
 
 namespace {
 
@@ -93,20 +92,7 @@ int drawScreen(int firstRow, const std::string& path = bookPath()) {
     return 0;
 }
 
-int runXlsdump() {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const std::string program = XLSDUMP_PATH;
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(bookPath().c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return 1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
+int runXlsdump() { return bench::runQuietly({XLSDUMP_PATH, bookPath()}); }
 
 // Times body in a child process and reports the child's peak memory.
 void inChild(benchmark::State& state, const std::function<int()>& body) {
