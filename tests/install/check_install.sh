@@ -32,8 +32,9 @@ for name in XlsQrb2 XlsTmo2 NPVistrel; do
   bad=$(echo "$exported" | awk 'NF && ($1 != "F" || $2 ~ /^_Z/) { print }')
   [ -z "$bad" ] || fail "lib$name exports more than C functions: $(echo "$bad" | head -n5 | tr '\n' ' ')"
 done
-objdump -T "$lib/libXlsQrb2.so" | grep -q ' XM_Create97$' || fail "libXlsQrb2 does not export XM_Create97"
-objdump -T "$lib/libXlsTmo2.so" | grep -q ' __EXCEL_Conv$' || fail "libXlsTmo2 does not export __EXCEL_Conv"
+# grep reads all its input: with -q it could stop early and fail the producer (pipefail).
+objdump -T "$lib/libXlsQrb2.so" | grep ' XM_Create97$' >/dev/null || fail "libXlsQrb2 does not export XM_Create97"
+objdump -T "$lib/libXlsTmo2.so" | grep ' __EXCEL_Conv$' >/dev/null || fail "libXlsTmo2 does not export __EXCEL_Conv"
 
 # Headers, pkg-config files, CMake package, programs, data, pages, licence.
 for f in include/xlsqrb2.h include/xlstmo2.h include/npvistrel.h bin/xlsdump bin/xlsrender bin/xlstmo \
@@ -71,5 +72,5 @@ unset LD_LIBRARY_PATH
 out=$("$prefix/bin/xlsdump" "$work/pc/hello.xls") || fail "installed xlsdump"
 [ "$out" = $'# Sheet1\nHello,42.5' ] || fail "xlsdump printed: $out"
 "$prefix/bin/xlsrender" "$work/cm/hello.xls" -o "$work/hello.png" --size 200x100 || fail "installed xlsrender"
-"$prefix/bin/xlstmo" --version | grep -q "$version" || fail "installed xlstmo --version"
+"$prefix/bin/xlstmo" --version | grep -F "$version" >/dev/null || fail "installed xlstmo --version"
 echo "installed tree works: $prefix"
