@@ -165,7 +165,8 @@ TEST_F(VistControlTest, UnopenableNamesReportErrorOne) {
     FILE* f = std::fopen(notABook.c_str(), "wb");
     std::fputs("not a workbook", f);
     std::fclose(f);
-    for (const std::string& name : {missing, dir.path(""), notABook, std::string("http://127.0.0.1:9/x.xls")}) {
+    for (const std::string& name :
+         {missing, dir.path(""), notABook, std::string("/dev/zero"), std::string("http://127.0.0.1:9/x.xls")}) {
         seen.numbers.clear();
         EXPECT_EQ(put("UrlName", Var::str(wide(name))), XLSAUTO_OK) << name;
         EXPECT_EQ(seen.numbers, std::vector<int32_t>{1}) << name;

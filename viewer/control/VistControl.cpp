@@ -1,6 +1,7 @@
 #include "viewer/control/VistControl.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -178,7 +179,12 @@ void VistControl::loadName(const std::u16string& name) {
     }
     view_->view().clearCaches();
     view_->reset();
-    if (path.empty() || !document_->openBook(utf16ToUtf8(path))) {
+    // Only a regular file is a book: a directory, a pipe or a device is not
+    // opened (reading a pipe or a device could wait for ever).
+    const std::string local = utf16ToUtf8(path);
+    struct stat info {};
+    const bool regular = !local.empty() && ::stat(local.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular || !document_->openBook(local)) {
         XlsSetErrorNo(kErrDontOpen);
         report();
     }
