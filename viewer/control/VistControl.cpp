@@ -324,6 +324,9 @@ void VistControl::drawInto(cairo_t* device, int x, int y, int width, int height)
         view.setViewRect({0, 0, width, height});
         view.setUpdateRect({0, 0, width, height});
         view.paintWhole(*surface);
+        // The black frame around the control.
+        surface->unclip();
+        surface->frameRect({0, 0, width, height});
     }
     cairo_restore(device);
 }
