@@ -105,6 +105,14 @@ TEST_F(VistControlTest, MembersHaveTheirDispatchIds) {
     for (const auto& c : cases) EXPECT_EQ(id(c.name), c.dispid) << c.name;
 }
 
+TEST_F(VistControlTest, PropertyBrowserTexts) {
+    using control::VistControl;
+    EXPECT_EQ(VistControl::displayText(control::kVistModeGrid, 1), "True");
+    EXPECT_EQ(VistControl::displayText(control::kVistModeGrid, 0), "False");
+    EXPECT_EQ(VistControl::displayText(control::kVistModeGrid, -1), "????");
+    EXPECT_EQ(VistControl::displayText(control::kVistZoom, 100), "");
+}
+
 TEST_F(VistControlTest, InitialValuesAndZoomRange) {
     EXPECT_EQ(getInt("Zoom"), 100);
     EXPECT_EQ(getInt("ModeGrid"), 1);
@@ -255,6 +263,19 @@ TEST_F(VistControlTest, DevModeRecordsKeepTheirDriverExtraBytes) {
     std::free(copy);  // the caller owns the copy
     // The wide form is not touched.
     EXPECT_EQ(vist().printer().wideSettings, std::vector<uint8_t>(control::kDevModeWideSize, 0));
+}
+
+TEST_F(VistControlTest, ViewWithoutAWindowAsksTheSiteToDrawAgain) {
+    int hidden = 0;
+    vist().setShowWindowSite([&](bool show) { hidden += show ? 0 : 1; });
+    put("Zoom", Var::i4(120));
+    EXPECT_EQ(hidden, 1);
+    put("Zoom", Var::i4(5));  // ignored: nothing to draw again
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(invoke("_ReDraw", XLSAUTO_METHOD, {}), XLSAUTO_OK);
+    EXPECT_EQ(hidden, 2);
+    vist().setShowWindowSite(nullptr);
+    EXPECT_EQ(invoke("_ReDraw", XLSAUTO_METHOD, {}), XLSAUTO_OK);
 }
 
 TEST_F(VistControlTest, SharedDocumentIsNotClosedByTheSharer) {

@@ -159,6 +159,12 @@ int32_t VistControl::badArgument() {
 void VistControl::resetAndRefresh() {
     view_->reset();
     view_->refresh();
+    refreshed();
+}
+
+// A view without a window asks the container to draw it again.
+void VistControl::refreshed() {
+    if (!view_->hasWindow()) reDraw();
 }
 
 void VistControl::loadName(const std::u16string& name) {
@@ -203,6 +209,7 @@ void VistControl::put_UrlName(const std::string& utf8Name) { putUrlName(utf8ToUt
 void VistControl::putModeGrid(int16_t grid) {
     grid_ = grid;
     view_->setGridMode(grid != 0);
+    refreshed();
 }
 
 int VistControl::get_Zoom() { return view_->view().zoom(); }
@@ -211,11 +218,14 @@ void VistControl::put_Zoom(int zoom) {
     if (zoom < 20 || zoom > 600) return;
     view_->applyZoom(zoom);
     view_->refresh();
+    refreshed();
     zoom_ = zoom;
 }
 
 void VistControl::putSheetNo(int sheet) {
-    if (view_->switchSheet(sheet)) sheetNo_ = sheet;
+    if (!view_->switchSheet(sheet)) return;
+    sheetNo_ = sheet;
+    refreshed();
 }
 
 int VistControl::getSheetNo() {
@@ -224,6 +234,11 @@ int VistControl::getSheetNo() {
 }
 
 void VistControl::About() { showAboutBox(AboutProduct::viewer); }
+
+std::string VistControl::displayText(int32_t dispid, int32_t value) {
+    if (dispid != kVistModeGrid) return {};
+    return value == 1 ? "True" : value == 0 ? "False" : "????";
+}
 
 // ---- Printing: arguments and state here, the work through the route ----
 
@@ -341,6 +356,7 @@ void VistControl::close() {
 // ---- The separate viewer window ----
 
 int32_t VistControl::preView(int x, int y, int width, int height) {
+    if (!gtk_init_check(nullptr, nullptr)) return failWith(XLSAUTO_E_FAIL, "The viewer window needs a display");
     GtkWindow* owner = owner_;
     if (!owner && window_) {
         GtkWidget* top = gtk_widget_get_toplevel(window_);

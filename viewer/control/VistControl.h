@@ -102,6 +102,10 @@ public:
     static XlsAutoObject* create();
     static VistControl* fromObject(XlsAutoObject* object) { return static_cast<VistControl*>(from(object)); }
 
+    // What a property browser shows for a value of ModeGrid ("True", "False",
+    // "????" for others); empty for the properties without predefined values.
+    static std::string displayText(int32_t dispid, int32_t value);
+
     // ---- The members for C++ callers (the _View functions, the widget) ----
     const std::u16string& urlName() const { return urlName_; }
     bool hasUrlName() const { return hasUrlName_; }
@@ -171,6 +175,7 @@ private:
     int32_t badArgument();
     void loadName(const std::u16string& name);
     void resetAndRefresh();
+    void refreshed();
     void forgetWindow();
 
     std::unique_ptr<viewer::ViewerDocument> owned_;
