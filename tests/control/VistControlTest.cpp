@@ -336,6 +336,25 @@ TEST_F(VistControlTest, SavedZoomIsTheStoredOneNotTheMenusStep) {
     EXPECT_EQ(saved(loaded), bytes);
 }
 
+// In a container's storage: olefile finds the same bytes in "Contents".
+TEST_F(VistControlTest, SavedFormInAStorage) {
+    put("UrlName", Var::str(wide(threeSheets())));
+    put("Zoom", Var::i4(250));
+    const std::string file = dir.path("container.bin");
+    ASSERT_TRUE(vist().saveToStorage(file));
+    const std::vector<uint8_t> bytes = saved();
+    const std::vector<std::string> listing = testing_support::oleListing(file);
+    ASSERT_EQ(listing.size(), 2u);
+    EXPECT_EQ(listing[0], "root 6A1C9E20-3B7D-4F1A-9C55-0D2E7B1A5301");
+    EXPECT_EQ(listing[1].rfind("stream Contents " + std::to_string(bytes.size()) + " ", 0), 0u) << listing[1];
+    XlsAutoObject* loaded = another();
+    EXPECT_EQ(vist(loaded).loadFromStorage(file), XLSAUTO_OK);
+    EXPECT_EQ(getInt("Zoom", loaded), 250);
+    EXPECT_EQ(saved(loaded), bytes);
+    EXPECT_NE(vist(loaded).loadFromStorage(dir.path("none.bin")), XLSAUTO_OK);
+    EXPECT_NE(vist(loaded).loadFromStorage(threeSheets()), XLSAUTO_OK);  // a compound file without "Contents"
+}
+
 TEST_F(VistControlTest, StreamsOfOtherVersionsOrCutShort) {
     XlsAutoObject* loaded = another();
     vist(loaded).setExtent(111, 222);

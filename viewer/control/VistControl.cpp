@@ -12,6 +12,7 @@
 #include "common/control/ModuleVersion.h"
 #include "common/control/VariantReaders.h"
 #include "platform/CodePage.h"
+#include "platform/CompoundStorage.h"
 #include "platform/MessagePresenter.h"
 #include "platform/drawing/CairoSurface.h"
 #include "viewer/control/ViewerWindows.h"
@@ -526,6 +527,36 @@ int32_t VistControl::doVerb(int32_t verb) {
 }
 
 // ---- Saved form ----
+
+namespace {
+constexpr const char* kContentsStream = "Contents";
+}  // namespace
+
+bool VistControl::saveToStorage(const std::string& path) {
+    ByteWriter out;
+    if (save(out) != XLSAUTO_OK) return false;
+    auto writer = platform::CompoundWriter::create(path, platform::classIdFromText(kVistClassId), kContentsStream);
+    if (!writer) return false;
+    const std::vector<uint8_t>& bytes = out.data();
+    if (writer->stream().writeAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+        writer->abandon();
+        return false;
+    }
+    return writer->commit();
+}
+
+int32_t VistControl::loadFromStorage(const std::string& path) {
+    auto reader = platform::CompoundReader::open(path);
+    std::unique_ptr<platform::ByteStream> stream = reader ? reader->openStream(kContentsStream) : nullptr;
+    if (!stream) return failWith(XLSAUTO_E_STREAM, "The storage has no saved control");
+    // A saved form is small; a stream far beyond any name is not one.
+    constexpr uint64_t kLimit = 1 << 20;
+    if (stream->size() > kLimit) return failWith(XLSAUTO_E_STREAM, "The saved control is too large");
+    std::vector<uint8_t> bytes(stream->size());
+    bytes.resize(stream->readAt(0, bytes.data(), bytes.size()));
+    ByteReader in(bytes.data(), bytes.size());
+    return load(in);
+}
 
 int32_t VistControl::save(ByteWriter& out) {
     if (!hasUrlName_) {

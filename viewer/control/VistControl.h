@@ -102,6 +102,14 @@ public:
     static XlsAutoObject* create();
     static VistControl* fromObject(XlsAutoObject* object) { return static_cast<VistControl*>(from(object)); }
 
+    // The saved form in a container's storage: the stream "Contents" of a
+    // compound file (the root marked with the control's class id). Saving
+    // replaces the file only when everything was written; false on failure.
+    bool saveToStorage(const std::string& path);
+    // XLSAUTO_OK, or a failing status when the file or its stream is missing
+    // or the stream is refused as a saved form.
+    int32_t loadFromStorage(const std::string& path);
+
     // What a property browser shows for a value of ModeGrid ("True", "False",
     // "????" for others); empty for the properties without predefined values.
     static std::string displayText(int32_t dispid, int32_t value);
