@@ -16,6 +16,7 @@
 #include "platform/MessagePresenter.h"
 #include "platform/drawing/CairoSurface.h"
 #include "viewer/control/ViewerWindows.h"
+#include "viewer/window/ViewerHost.h"
 #include "xlsqrb2.h"
 
 namespace control {
@@ -136,18 +137,12 @@ int32_t VistControl::report() {
     int number = 0;
     XlsGetErrorNo(&number);
     if (number == 0) return XLSAUTO_OK;
-    int32_t event = number;
-    XlsAutoVariant arg;
-    XlsAutoVariantInit(&arg);
-    arg.vt = XLSAUTO_VT_BYREF | XLSAUTO_VT_I4;
-    arg.u.pi4 = &event;
-    fireEvent(kVistErrorEvent, &arg, 1);
-    if (event == 0) return XLSAUTO_OK;
-    char message[256] = {};
-    XlsGetErrorMessage(message, sizeof message);
-    message[sizeof message - 1] = '\0';
-    setErrorInfo(kVistClassId16, platform::cp932ToUtf16(message), u"XlsVist.HLP", 3003);
-    return static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(event));
+    return reportError(number, kVistErrorEvent, kVistClassId16, u"XlsVist.HLP", [] {
+        char message[256] = {};
+        XlsGetErrorMessage(message, sizeof message);
+        message[sizeof message - 1] = '\0';
+        return std::string(message);
+    });
 }
 
 int32_t VistControl::badArgument() {
@@ -363,28 +358,12 @@ int32_t VistControl::preView(int x, int y, int width, int height) {
         GtkWidget* top = gtk_widget_get_toplevel(window_);
         if (GTK_IS_WINDOW(top)) owner = GTK_WINDOW(top);
     }
-    if (width == -1) {
-        width = 600;
-        height = 400;
-    }
     XlsAutoObject* object = create();
     if (!object) return XLSAUTO_OK;
     VistControl* shown = fromObject(object);
     GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, kTitle);
-    if (height != 0) {
-        gtk_window_move(window, x, y);
-        gtk_window_set_default_size(window, width, height);
-    } else if (owner) {
-        int ox = 0, oy = 0, ow = 0, oh = 0;
-        gtk_window_get_position(owner, &ox, &oy);
-        gtk_window_get_size(owner, &ow, &oh);
-        gtk_window_move(window, ox, oy);
-        gtk_window_set_default_size(window, ow, oh);
-    } else {
-        gtk_window_set_default_size(window, 600, 400);
-    }
-    if (owner) gtk_window_set_transient_for(window, owner);
+    viewer::window::placePreViewWindow(window, owner, x, y, width, height);
     shown->setExcelRead(document_);
     shown->setOwnerWindow(window);
     shown->putModeGrid(grid_);
