@@ -81,7 +81,5 @@ out=$("$prefix/bin/xlsdump" "$work/pc/hello.xls") || fail "installed xlsdump"
 grep -x 'Exec=XlsVist %f' "$prefix/share/applications/XlsVist.desktop" >/dev/null &&
   grep '^MimeType=.*application/vnd.ms-excel;' "$prefix/share/applications/XlsVist.desktop" >/dev/null ||
   fail "XlsVist.desktop does not open workbooks with XlsVist"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/XlsVist.desktop" || fail "XlsVist.desktop is not valid"
-fi
+desktop-file-validate "$prefix/share/applications/XlsVist.desktop" || fail "XlsVist.desktop is not valid"
 echo "installed tree works: $prefix"
