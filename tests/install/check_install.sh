@@ -82,4 +82,8 @@ grep -x 'Exec=XlsVist %f' "$prefix/share/applications/XlsVist.desktop" >/dev/nul
   grep '^MimeType=.*application/vnd.ms-excel;' "$prefix/share/applications/XlsVist.desktop" >/dev/null ||
   fail "XlsVist.desktop does not open workbooks with XlsVist"
 desktop-file-validate "$prefix/share/applications/XlsVist.desktop" || fail "XlsVist.desktop is not valid"
+# Without the viewer module XlsVist has nothing to show and ends at once with 0.
+rm -f "$lib"/libNPVistrel.so*
+timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/XlsVist" "$work/pc/hello.xls" ||
+  fail "XlsVist without the viewer module did not end with 0"
 echo "installed tree works: $prefix"
