@@ -1,11 +1,11 @@
 #include "viewer/control/VistControl.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <optional>
 
