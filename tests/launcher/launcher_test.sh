@@ -15,19 +15,8 @@ cp "$book" "$out/my book.xls"
 
 fail() { echo "launcher_test: $*" >&2; exit 1; }
 
-# Waits at most 20 seconds for a background process to end; its status.
-finish() {
-  local pid=$1 i
-  for i in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    return 1
-  fi
-  wait "$pid"
-}
+# shellcheck source=../finish_process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../finish_process.sh"
 
 # Starts XlsVist with the arguments, checks its window and leaves a picture
 # of it in $out/NAME.png; closes the window with "ファイル(F)" > "終了(X)".
