@@ -554,6 +554,47 @@ XLSQRB2_API int XL_SetAttrExth(const char* name, int colOffset1, int rowOffset1,
 XLSQRB2_API int XL_SetAttrExt2h(const char* name, int colOffset1, int rowOffset1, int colOffset2, int rowOffset2,
                                 const short* attr);
 
+/* ---- Viewer and converter bridges ----
+ * These load the viewer (libNPVistrel.so) or the converter (libXlsTmo2.so) at
+ * the first call, keep it loaded for the life of the process and pass the
+ * call on to the module's function of the same name with a leading
+ * underscore (npvistrel.h, xlstmo2.h; __EXCEL_Conv for EXCEL_Conv). When the
+ * module or the function is missing they return 0 (null) and change nothing;
+ * no error number is set. The viewer is looked for in the directory named by
+ * the environment variable XLSQRB2_NAVIGATOR, else by the line
+ * "Navigator=DIR" of $XDG_CONFIG_HOME/xlsqrb2/config (~/.config when unset),
+ * else of /etc/xlsqrb2/config; then beside libXlsQrb2.so; then by the
+ * dynamic loader's search. The converter is looked for by its name alone.
+ * Windows are GtkWidget pointers; rect points to an XlsViewRect. */
+XLSQRB2_API void* ViewCreateWnd(void* parent, const void* rect, int id);
+/* _ViewCreateClass(0): the caller's argument is not passed on. */
+XLSQRB2_API int ViewCreateClass(void* instance);
+XLSQRB2_API int ViewReleaseClass(void);
+XLSQRB2_API int ViewPutZoom(void* window, int zoom);
+XLSQRB2_API int ViewPutUrlName(void* window, const char* name);
+XLSQRB2_API int ViewPutModeGrid(void* window, int grid);
+XLSQRB2_API int ViewPutSheetNo(void* window, int sheet);
+XLSQRB2_API int ViewSetPrint(void* window);
+XLSQRB2_API int ViewPrint(void* window, int startSheet, int endSheet);
+XLSQRB2_API int ViewPreView(void* window, int x, int y, int width, int height);
+/* The core's own XlsGetErrorNo and XlsGetErrorMessage: no module needed. */
+XLSQRB2_API int ViewGetErrorNo(int* number);
+XLSQRB2_API int ViewGetErrorMessage(char* buffer, int size);
+XLSQRB2_API int ConvPutExcelVer(int version);
+XLSQRB2_API int ConvPutXlsName(const char* name);
+XLSQRB2_API int ConvPutOldName(const char* name);
+XLSQRB2_API int ConvPutFieldName(const char* name);
+XLSQRB2_API int ConvPutData(int kind);
+XLSQRB2_API int ConvPutKanji(int code);
+XLSQRB2_API int ConvPutEndMessage(int flag);
+XLSQRB2_API int ConvGetCount(int* out);
+/* 0 with *result untouched when the converter cannot be loaded. */
+XLSQRB2_API int ConvStart(int* result);
+XLSQRB2_API int ConvGetErrorNo(int* out);
+XLSQRB2_API int ConvGetErrorMessage(char* out, int size);
+XLSQRB2_API int EXCEL_Conv(const char* options);
+XLSQRB2_API int ConvGetCnt(void);
+
 /* ---- Threads ----
  * Every exported function of XlsQrb2, NPVistrel and XlsTmo2 holds one
  * process-wide lock while it runs, so calls made from several threads at once

@@ -3,7 +3,8 @@
 # bounded time (first argument, seconds; 60 by default), starting from
 # workbooks our own writer makes and the inputs kept in tests/fixtures/fuzz:
 # read_fuzzer (the reader's queries and template loading) and view_fuzzer
-# (the viewer's document and drawing), control_state_fuzzer (a control's saved state).
+# (the viewer's document and drawing), control_state_fuzzer and vist_state_fuzzer (the
+# converter's and the viewer's control saved states).
 # An input that breaks the reader is left as build-fuzz/crash-*: copy it into
 # tests/fixtures/fuzz/ as NAME.bin so that the unit tests replay it forever.
 set -euo pipefail
@@ -14,7 +15,7 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DXLS_FUZZ=ON -DBUILD_TESTING=OFF -DXLS_BUILD_BENCH=OFF >/dev/null
 fi
-ninja -C build-fuzz read_fuzzer view_fuzzer control_state_fuzzer >/dev/null
+ninja -C build-fuzz read_fuzzer view_fuzzer control_state_fuzzer vist_state_fuzzer >/dev/null
 
 # Seeds: the example workbooks and the books of other programs kept in
 # tests/fixtures/foreign, as whole files and as bare workbook streams.
@@ -45,8 +46,10 @@ for fuzzer in read_fuzzer view_fuzzer; do
     -artifact_prefix=build-fuzz/crash- -print_final_stats=0 "$corpus-$fuzzer" tests/fixtures/fuzz 2>&1 | tail -n 3
 done
 
-# The converter control's saved state, from an empty corpus (a short run does).
-mkdir -p "$corpus-control_state_fuzzer"
-echo "control_state_fuzzer:"
-./build-fuzz/bin/control_state_fuzzer -max_total_time="$(( seconds < 20 ? seconds : 20 ))" -timeout=20 \
-  -rss_limit_mb=2048 -artifact_prefix=build-fuzz/crash- -print_final_stats=0 "$corpus-control_state_fuzzer" 2>&1 | tail -n 3
+# The controls' saved states, from empty corpora (a short run does).
+for fuzzer in control_state_fuzzer vist_state_fuzzer; do
+  mkdir -p "$corpus-$fuzzer"
+  echo "$fuzzer:"
+  ./build-fuzz/bin/$fuzzer -max_total_time="$(( seconds < 20 ? seconds : 20 ))" -timeout=20 \
+    -rss_limit_mb=2048 -artifact_prefix=build-fuzz/crash- -print_final_stats=0 "$corpus-$fuzzer" 2>&1 | tail -n 3
+done

@@ -22,7 +22,7 @@ test_packages=(
   python3 python3-xlrd python3-olefile python3-xlwt
   gnumeric libreoffice-calc-nogui
   locales poppler-utils
-  xvfb xauth xdotool time
+  xvfb xauth xdotool time desktop-file-utils
 )
 
 packages=("${build_packages[@]}" "${run_packages[@]}")

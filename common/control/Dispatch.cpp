@@ -95,6 +95,18 @@ void DispatchObject::fireEvent(int32_t dispid, XlsAutoVariant* args, int count) 
     }
 }
 
+int32_t DispatchObject::reportError(int32_t number, int32_t eventId, std::u16string_view classId,
+                                    std::u16string_view helpFile, const std::function<std::string()>& message) {
+    XlsAutoVariant arg;
+    XlsAutoVariantInit(&arg);
+    arg.vt = XLSAUTO_VT_BYREF | XLSAUTO_VT_I4;
+    arg.u.pi4 = &number;
+    fireEvent(eventId, &arg, 1);
+    if (number == 0) return XLSAUTO_OK;
+    setErrorInfo(classId, platform::cp932ToUtf16(message()), helpFile, 3003);
+    return static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(number));
+}
+
 int32_t DispatchObject::save(ByteWriter&) { return failWith(XLSAUTO_E_NOTIMPL, "The control has no saved form"); }
 int32_t DispatchObject::load(ByteReader&) { return failWith(XLSAUTO_E_NOTIMPL, "The control has no saved form"); }
 

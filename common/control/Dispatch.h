@@ -5,6 +5,7 @@
 #include "include/xlsauto.h"
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,12 @@ public:
                              std::u16string_view helpFile, uint32_t helpContext);
     // A failure of the calling machinery: status and a plain description.
     static int32_t failWith(int32_t status, const char* description);
+    // The Error event of our controls: fires eventId with the number by
+    // reference; a sink may change it and 0 cancels the report (success).
+    // Otherwise the error object gets message() (code page 932), the class
+    // id, the help file and context 3003, and the result is 0x80000000 | number.
+    int32_t reportError(int32_t number, int32_t eventId, std::u16string_view classId, std::u16string_view helpFile,
+                        const std::function<std::string()>& message);
 
 protected:
     explicit DispatchObject(const std::vector<Member>& members);

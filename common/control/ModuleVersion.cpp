@@ -91,9 +91,11 @@ std::string versionLine() {
 }
 
 AboutTexts aboutTexts(AboutProduct product) {
-    const bool core = product == AboutProduct::core;
-    return {core ? "Excelクオーベルについて" : "Excelトランスモについて",
-            core ? "Excelクオーベル ２" : "Excelトランスモ ２", versionLine(), "XlsQrb2 Family Developers"};
+    switch (product) {
+    case AboutProduct::core: return {"Excelクオーベルについて", "Excelクオーベル ２", versionLine(), "XlsQrb2 Family Developers"};
+    case AboutProduct::viewer: return {"Excelヴィストレルについて", "Excelヴィストレル", versionLine(), "XlsQrb2 Family Developers"};
+    default: return {"Excelトランスモについて", "Excelトランスモ ２", versionLine(), "XlsQrb2 Family Developers"};
+    }
 }
 
 namespace {

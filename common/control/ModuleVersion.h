@@ -11,7 +11,7 @@ std::string ownModuleFile();
 // "Version " followed by the own module's version ("Version " alone without one).
 std::string versionLine();
 
-enum class AboutProduct { core, converter };
+enum class AboutProduct { core, converter, viewer };
 // The About box: a modal dialog when a display is present and the dialogs
 // module beside this library loads, else its texts through the message presenter.
 void showAboutBox(AboutProduct product);

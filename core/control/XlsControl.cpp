@@ -181,17 +181,11 @@ int32_t XlsControl::report() {
     int number = 0;
     XlsGetErrorNo(&number);
     if (number == 0 || number == 8) return XLSAUTO_OK;
-    int32_t event = number;
-    XlsAutoVariant arg;
-    XlsAutoVariantInit(&arg);
-    arg.vt = XLSAUTO_VT_BYREF | XLSAUTO_VT_I4;
-    arg.u.pi4 = &event;
-    fireEvent(kErrorEventId, &arg, 1);
-    if (event == 0) return XLSAUTO_OK;
-    char message[256] = {};
-    XlsGetErrorMessage(message, sizeof message);
-    setErrorInfo(kXlsClassId16, platform::cp932ToUtf16(message), u"XlsQuorb.HLP", 3003);
-    return static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(event));
+    return reportError(number, kErrorEventId, kXlsClassId16, u"XlsQuorb.HLP", [] {
+        char message[256] = {};
+        XlsGetErrorMessage(message, sizeof message);
+        return std::string(message);
+    });
 }
 
 int32_t XlsControl::badArgument() {

@@ -14,19 +14,8 @@ fail() { echo "dialogs_test: $*" >&2; exit 1; }
 # Python with the sanitizer runtime first when the libraries were built with it.
 py() { LD_PRELOAD="${XLS_TEST_PRELOAD:-}" /usr/bin/python3 "$@"; }
 
-# Waits at most 20 seconds for a background process to end; its status.
-finish() {
-  local pid=$1 i
-  for i in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    return 1
-  fi
-  wait "$pid"
-}
+# shellcheck source=../finish_process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../finish_process.sh"
 
 # Keys go through the X test extension to the window that has the focus
 # (no window manager gives it on the virtual screen).

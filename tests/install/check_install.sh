@@ -35,9 +35,13 @@ done
 # grep reads all its input: with -q it could stop early and fail the producer (pipefail).
 objdump -T "$lib/libXlsQrb2.so" | grep ' XM_Create97$' >/dev/null || fail "libXlsQrb2 does not export XM_Create97"
 objdump -T "$lib/libXlsTmo2.so" | grep ' __EXCEL_Conv$' >/dev/null || fail "libXlsTmo2 does not export __EXCEL_Conv"
+# The core loads the viewer and the converter itself: it must not need them.
+! objdump -p "$lib/libXlsQrb2.so" | awk '$1 == "NEEDED" { print $2 }' | grep 'NPVistrel\|XlsTmo2' >/dev/null ||
+  fail "libXlsQrb2 is linked against the viewer or the converter"
 
 # Headers, pkg-config files, CMake package, programs, data, pages, licence.
-for f in include/xlsqrb2.h include/xlstmo2.h include/npvistrel.h bin/xlsdump bin/xlsrender bin/xlstmo \
+for f in include/xlsqrb2.h include/xlstmo2.h include/npvistrel.h bin/xlsdump bin/xlsrender bin/xlstmo bin/XlsVist \
+  share/applications/XlsVist.desktop \
   share/xlstmo2/EXCELTMO.TBL share/npvistrel/fonts.conf share/man/man1/xlsdump.1 share/man/man1/xlsrender.1 \
   share/man/man1/xlstmo.1 share/man/man3/xlsqrb2.3 share/doc/XlsQrb2Family/LICENSE; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
@@ -73,4 +77,13 @@ out=$("$prefix/bin/xlsdump" "$work/pc/hello.xls") || fail "installed xlsdump"
 [ "$out" = $'# Sheet1\nHello,42.5' ] || fail "xlsdump printed: $out"
 "$prefix/bin/xlsrender" "$work/cm/hello.xls" -o "$work/hello.png" --size 200x100 || fail "installed xlsrender"
 "$prefix/bin/xlstmo" --version | grep -F "$version" >/dev/null || fail "installed xlstmo --version"
+"$prefix/bin/XlsVist" --version | grep -F "$version" >/dev/null || fail "installed XlsVist --version"
+grep -x 'Exec=XlsVist %f' "$prefix/share/applications/XlsVist.desktop" >/dev/null &&
+  grep '^MimeType=.*application/vnd.ms-excel;' "$prefix/share/applications/XlsVist.desktop" >/dev/null ||
+  fail "XlsVist.desktop does not open workbooks with XlsVist"
+desktop-file-validate "$prefix/share/applications/XlsVist.desktop" || fail "XlsVist.desktop is not valid"
+# Without the viewer module XlsVist has nothing to show and ends at once with 0.
+rm -f "$lib"/libNPVistrel.so*
+timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/XlsVist" "$work/pc/hello.xls" ||
+  fail "XlsVist without the viewer module did not end with 0"
 echo "installed tree works: $prefix"

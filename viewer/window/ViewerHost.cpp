@@ -122,29 +122,33 @@ void ViewerHost::put_UrlName(const std::string& name) {
 
 // ---- The separate viewer window ----
 
+void placePreViewWindow(GtkWindow* window, GtkWindow* owner, int x, int y, int width, int height) {
+    if (width == -1) {
+        width = 600;
+        height = 400;
+    }
+    if (height != 0) {
+        gtk_window_move(window, x, y);
+        gtk_window_set_default_size(window, width, height);
+    } else if (owner) {
+        int ox = 0, oy = 0, ow = 0, oh = 0;
+        gtk_window_get_position(owner, &ox, &oy);
+        gtk_window_get_size(owner, &ow, &oh);
+        gtk_window_move(window, ox, oy);
+        gtk_window_set_default_size(window, ow, oh);
+    } else {
+        gtk_window_set_default_size(window, 600, 400);
+    }
+    if (owner) gtk_window_set_transient_for(window, owner);
+}
+
 PreViewWindow::PreViewWindow(GtkWindow* owner, ViewerDocument* shared, int zoom, bool grid, int x, int y, int width,
                              int height) {
     host_ = shared ? std::make_unique<ViewerHost>(*shared) : std::make_unique<ViewerHost>();
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, kTitle);
     gtk_window_set_resizable(window_, TRUE);
-    if (width == -1) {
-        width = 600;
-        height = 400;
-    }
-    if (height != 0) {
-        gtk_window_move(window_, x, y);
-        gtk_window_set_default_size(window_, width, height);
-    } else if (owner) {
-        int ox = 0, oy = 0, ow = 0, oh = 0;
-        gtk_window_get_position(owner, &ox, &oy);
-        gtk_window_get_size(owner, &ow, &oh);
-        gtk_window_move(window_, ox, oy);
-        gtk_window_set_default_size(window_, ow, oh);
-    } else {
-        gtk_window_set_default_size(window_, 600, 400);
-    }
-    if (owner) gtk_window_set_transient_for(window_, owner);
+    placePreViewWindow(window_, owner, x, y, width, height);
     host_->setOwnerWindow(window_);
     // Zoom and grid as the calling control stores them.
     host_->put_ModeGrid(grid);

@@ -56,6 +56,10 @@ private:
     bool grid_ = true;
 };
 
+// Where the separate viewer window goes: width -1 means 600 x 400; with a
+// height of 0 and an owner, the owner's place and size; kept above the owner.
+NPVISTREL_API void placePreViewWindow(GtkWindow* window, GtkWindow* owner, int x, int y, int width, int height);
+
 class NPVISTREL_API PreViewWindow {
 public:
     // width -1: 600 x 400. With a height of 0 and an owner, the owner's place
