@@ -129,6 +129,13 @@ void showAboutBox(AboutProduct product) {
     platform::presentMessage(t.title, t.product + "\n" + t.version + "\n" + t.publisher);
 }
 
+void showMessageBox(const std::string& title, const std::string& text) {
+    if (displayPresent())
+        if (auto box = reinterpret_cast<XlsDialogsMessageFunction>(dialogFunction("XlsDialogsMessage")))
+            if (box(title.c_str(), text.c_str()) >= 0) return;
+    platform::presentMessage(title, text);
+}
+
 bool showFileNamePage(std::string& xlsName, std::string& oldName, std::string& fieldName, int focus) {
     if (!displayPresent()) return false;
     auto page = reinterpret_cast<XlsDialogsFileNamePageFunction>(dialogFunction("XlsDialogsFileNamePage"));

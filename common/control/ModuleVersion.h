@@ -15,6 +15,9 @@ enum class AboutProduct { core, converter, viewer };
 // The About box: a modal dialog when a display is present and the dialogs
 // module beside this library loads, else its texts through the message presenter.
 void showAboutBox(AboutProduct product);
+// A message box (OK only) when a display is present and the dialogs module
+// loads, else the title and text through the message presenter.
+void showMessageBox(const std::string& title, const std::string& text);
 // The converter control's file-name page over three UTF-8 names; false
 // without a display (the names are then unchanged).
 bool showFileNamePage(std::string& xlsName, std::string& oldName, std::string& fieldName, int focus);

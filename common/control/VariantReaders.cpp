@@ -1,6 +1,6 @@
 #include "common/control/VariantReaders.h"
 
-#include "platform/MessagePresenter.h"
+#include "common/control/ModuleVersion.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,7 +75,7 @@ bool readText(std::optional<std::u16string>& text, const XlsAutoVariant& v, int 
 void variantDiagnostic(int routine, int type) {
     char text[32];
     std::snprintf(text, sizeof text, "%03d:%d", routine, type);
-    platform::presentMessage("内部ｴﾗｰ", text);
+    showMessageBox("内部ｴﾗｰ", text);
 }
 
 bool intFromVariant(int& value, const XlsAutoVariant& v, IntReader reader) {

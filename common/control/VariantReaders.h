@@ -20,7 +20,7 @@ bool textFromVariant(std::optional<std::u16string>& text, const XlsAutoVariant& 
 // Stores value into an out-argument: empty becomes a 32-bit integer.
 bool intToVariant(int value, XlsAutoVariant& v);
 
-// Shows the diagnostic through the message presenter, e.g. "003:%d" with the type.
+// Shows the diagnostic box "内部ｴﾗｰ", e.g. "003:%d" with the type.
 void variantDiagnostic(int routine, int type);
 
 }  // namespace control

@@ -171,6 +171,32 @@ XLSDIALOGS_API int XlsDialogsAbout(const char* title, const char* product, const
     return 1;
 }
 
+// The process's window that has the focus, if any: the owner of a message box.
+GtkWindow* foregroundWindow() {
+    GtkWindow* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* w = all; w && !found; w = w->next)
+        if (gtk_window_is_active(GTK_WINDOW(w->data))) found = GTK_WINDOW(w->data);
+    g_list_free(all);
+    return found;
+}
+
+XLSDIALOGS_API int XlsDialogsMessage(const char* title, const char* text) {
+    if (!displayReady()) return -1;
+    GtkWindow* owner = foregroundWindow();
+    GtkWidget* dialog = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s",
+                                               text ? text : "");
+    applyDialogFont(dialog);
+    gtk_window_set_title(GTK_WINDOW(dialog), title ? title : "");
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    gtk_widget_show_all(dialog);
+    if (!owner) centreOnScreen(GTK_WINDOW(dialog));
+    gtk_dialog_run(GTK_DIALOG(dialog));  // OK, Escape and the close box all end it
+    gtk_widget_destroy(dialog);
+    flushEvents();
+    return 1;
+}
+
 XLSDIALOGS_API int XlsDialogsFileNamePage(char* xlsName, char* oldName, char* fieldName, int size, int focus) {
     if (!displayReady()) return -1;
     char* names[3] = {xlsName, oldName, fieldName};

@@ -17,8 +17,13 @@ int XlsDialogsAbout(const char* title, const char* product, const char* version,
  * Returns the number of times the names were applied (0 when cancelled). */
 int XlsDialogsFileNamePage(char* xlsName, char* oldName, char* fieldName, int size, int focus);
 
+/* A message box with an OK button only, modal, owned by this process's window
+ * that has the focus (centred on the screen when none has). Returns 1. */
+int XlsDialogsMessage(const char* title, const char* text);
+
 typedef int (*XlsDialogsAboutFunction)(const char*, const char*, const char*, const char*);
 typedef int (*XlsDialogsFileNamePageFunction)(char*, char*, char*, int, int);
+typedef int (*XlsDialogsMessageFunction)(const char*, const char*);
 
 #ifdef __cplusplus
 }

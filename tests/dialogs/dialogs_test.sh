@@ -81,4 +81,24 @@ sleep 0.3
 keys "$wid" key Escape
 finish "$page" || fail "the property page did not return"
 [ "$(cat "$out/page.txt")" = "new.xls|in.csv|f.fld" ] || fail "applied names: $(cat "$out/page.txt")"
+# A string where a number is expected: the diagnostic box "内部ｴﾗｰ" with the
+# routine and the variant's type; once it is answered the call fails with 34.
+py - "$out/diagnostic.txt" "$out/never.xls" <<'PY' &
+import sys, xlsauto
+try:
+    xlsauto.Dispatch("ExcelQrbOcx.ExcelQrbOcx").CreateBook(sys.argv[2], "97")
+    result = "no error"
+except xlsauto.XlsAutoError as e:
+    result = str(e.number)
+open(sys.argv[1], "w").write(result + "\n")
+PY
+diagnostic=$!
+wid=$(find_centred "内部ｴﾗｰ")
+"$shot" shot "$wid" "$out/diagnostic.png"
+"$shot" compare "$out/diagnostic.png" "$refs/diagnostic.png" 6 || fail "the diagnostic box looks different (see $out/diagnostic.png)"
+[ -s "$out/diagnostic.txt" ] && fail "the call returned before the box was answered"
+keys "$wid" key Return
+finish "$diagnostic" || fail "the diagnostic box did not return"
+[ "$(cat "$out/diagnostic.txt")" = "34" ] || fail "after the box: $(cat "$out/diagnostic.txt")"
+[ ! -e "$out/never.xls" ] || fail "a book was created"
 echo "dialogs_test: ok"
