@@ -36,9 +36,9 @@ uint32_t freshTick() {
 // stale file, or one planted to block us) is passed over for further names
 // of the same pattern; when every attempt was taken, blocked names the first.
 template <typename Name>
-TempFile createExclusive(const std::string& dir, Name&& name, std::string* blocked) {
+TempFile createExclusive(const std::string& dir, Name&& name, std::string* blocked, int attempts = kNameAttempts) {
     std::string first;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string path = dir + "/" + name(attempt);
         auto file = FileStream::open(path, FileStream::Mode::CreateExclusive, true);
         if (file) return {path, std::move(file)};
@@ -90,6 +90,17 @@ TempFile createScratchFile(const std::string& prefix, std::string* blocked) {
             return prefix + std::to_string(tick) + ".tmp";
         },
         blocked);
+}
+
+TempFile createDownloadFile(std::string* blocked) {
+    return createExclusive(
+        tempDirectory(),
+        [](int) {
+            char name[32];
+            std::snprintf(name, sizeof name, "View%u.xls", freshTick());
+            return std::string(name);
+        },
+        blocked, 100);
 }
 
 }  // namespace platform

@@ -28,4 +28,8 @@ TempFile createTempFile(int counter, const std::string& folder = {}, std::string
 // Creates "<prefix><tick>.tmp" in the temporary directory, exclusively as above.
 TempFile createScratchFile(const std::string& prefix, std::string* blocked = nullptr);
 
+// Creates "View<tick>.xls" in the temporary directory for a workbook that
+// arrives over a stream or a download: exclusively as above, up to 100 names.
+TempFile createDownloadFile(std::string* blocked = nullptr);
+
 }  // namespace platform

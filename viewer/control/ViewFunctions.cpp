@@ -101,6 +101,13 @@ VistControl* controlOfWindow(const void* window) {
 }
 
 int componentLibraryCount() { return libraryCount; }
+
+void countComponentLibrary(int delta) {
+    if (delta > 0)
+        OwnControl::countUp();
+    else
+        OwnControl::countDown();
+}
 int viewClassCount() { return classCount; }
 GType viewerWidgetType() { return excel_vistrel_widget_get_type(); }
 const std::string& defaultUrlName() { return defaults().name; }

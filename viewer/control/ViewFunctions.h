@@ -8,6 +8,8 @@ namespace control {
 
 // Controls made by the library's own code (windows, temporary controls) alive.
 int componentLibraryCount();
+// Counts a control the library's own code made (+1) or released (-1).
+void countComponentLibrary(int delta);
 // _ViewCreateClass calls minus _ViewReleaseClass calls.
 int viewClassCount();
 // The viewer widget type ("ExcelVistrel1_0").

@@ -1,6 +1,7 @@
 #include "viewer/control/VistControl.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include "platform/CodePage.h"
 #include "platform/CompoundStorage.h"
 #include "platform/MessagePresenter.h"
+#include "platform/TempFiles.h"
 #include "platform/drawing/CairoSurface.h"
 #include "viewer/control/ViewerWindows.h"
 #include "viewer/window/ViewerHost.h"
@@ -73,16 +75,6 @@ std::u16string utf8ToUtf16(const std::string& text) {
     return out;
 }
 
-bool startsWithIgnoringCase(const std::u16string& text, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t c = text[i];
-        if (c > 0x7F || std::tolower(int(c)) != std::tolower(int(prefix[i]))) return false;
-    }
-    return true;
-}
-
 // The pointer a "long pointer" argument carries (see the header); null otherwise.
 void* pointerArgument(const XlsAutoVariant* v) {
     if (!v || !(v->vt & XLSAUTO_VT_BYREF)) return nullptr;
@@ -120,6 +112,8 @@ VistControl::VistControl()
       route_(installedRoute()) {}
 
 VistControl::~VistControl() {
+    stopDownload();
+    dropShownDownload();
     forgetWindow();
     // The view goes before the document it draws; a shared document stays.
     view_.reset();
@@ -168,32 +162,108 @@ void VistControl::loadName(const std::u16string& name) {
         view_->view().clearCaches();
         document_->closeBook();
         view_->bookOpened();
+        dropShownDownload();
         resetAndRefresh();
         return;
     }
     printer_.chosen = false;
-    std::u16string path = name;
-    if (startsWithIgnoringCase(name, "FILE://")) {
-        path = name.substr(7);
-    } else if (startsWithIgnoringCase(name, "HTTP://")) {
-        // No download on this system: the address cannot be opened.
-        path.clear();
+    const std::string local = utf16ToUtf8(name);
+    if (platform::isDownloadUrl(local)) {
+        startDownload(local);
+        return;
     }
     view_->view().clearCaches();
     view_->reset();
     // Only a regular file is a book: a directory, a pipe or a device is not
     // opened (reading a pipe or a device could wait for ever).
-    const std::string local = utf16ToUtf8(path);
     struct stat info {};
-    const bool regular = !local.empty() && ::stat(local.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool regular = ::stat(local.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     if (!regular || !document_->openBook(local)) {
         XlsSetErrorNo(kErrDontOpen);
         report();
     }
     view_->bookOpened();
+    dropShownDownload();
+}
+
+// ---- Downloads ----
+
+void VistControl::startDownload(const std::string& url) {
+    fetch_ = std::make_unique<platform::UrlDownload>(
+        [this](const char* bytes, size_t length) { return appendDownload(bytes, length); },
+        [this](bool ok, const std::string&) {
+            if (ok)
+                finishDownload();
+            else
+                failDownload();
+        });
+    fetch_->start(url);
+}
+
+void VistControl::stopDownload() {
+    fetch_.reset();
+    arriving_.reset();
+    if (!arrivingPath_.empty()) ::unlink(arrivingPath_.c_str());
+    arrivingPath_.clear();
+    arrivingSize_ = 0;
+}
+
+bool VistControl::appendDownload(const char* bytes, size_t length) {
+    if (!arriving_) {
+        if (!arrivingPath_.empty()) return false;  // the file could not be made
+        platform::TempFile file = platform::createDownloadFile();
+        arrivingPath_ = file.path.empty() ? std::string("-") : file.path;
+        arriving_ = std::move(file.file);
+        arrivingSize_ = 0;
+        if (!arriving_) return false;
+    }
+    if (arriving_->writeAt(arrivingSize_, bytes, length) != length) return false;
+    arrivingSize_ += length;
+    return true;
+}
+
+void VistControl::finishDownload() {
+    if (!arriving_) {
+        // Nothing arrived (or the file could not be made): nothing to open.
+        arrivingPath_.clear();
+        return;
+    }
+    arriving_.reset();
+    const std::string path = std::move(arrivingPath_);
+    arrivingPath_.clear();
+    const int remembered = view_->sheet();
+    view_->view().clearCaches();
+    view_->reset();
+    if (!document_->openBook(path)) {
+        XlsSetErrorNo(kErrDontOpen);
+        report();
+    }
+    view_->bookOpened();
+    if (remembered > 0 && document_->isOpen()) view_->switchSheet(remembered);
+    dropShownDownload();
+    shownDownload_ = path;
+    resetAndRefresh();
+}
+
+void VistControl::failDownload() {
+    stopDownload();
+    XlsSetErrorNo(kErrDontOpen);
+    report();
+    view_->view().clearCaches();
+    document_->closeBook();
+    view_->bookOpened();
+    dropShownDownload();
+    resetAndRefresh();
+}
+
+void VistControl::dropShownDownload() {
+    if (shownDownload_.empty()) return;
+    ::unlink(shownDownload_.c_str());
+    shownDownload_.clear();
 }
 
 void VistControl::putUrlName(const std::u16string& name) {
+    stopDownload();
     urlName_ = name;
     hasUrlName_ = true;
     loadName(name);

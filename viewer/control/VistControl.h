@@ -24,6 +24,8 @@
 
 #include "common/control/Dispatch.h"
 #include "include/npvistrel.h"
+#include "platform/ByteStream.h"
+#include "platform/download/UrlDownload.h"
 #include "viewer/ViewerApi.h"
 #include "viewer/ViewerDocument.h"
 #include "viewer/window/ExcelVist.h"
@@ -162,6 +164,17 @@ public:
     // Closing by the container: the view back to the stored values.
     void close();
 
+    // ---- A workbook arriving piece by piece (a plug-in stream or a URL download) ----
+    // Appends to the download file "View<tick>.xls", made at the first piece;
+    // false when the bytes could not be kept.
+    bool appendDownload(const char* bytes, size_t length);
+    // Opens what arrived as the document and shows the sheet the view
+    // remembers when the book has it, else sheet 0; nothing when nothing arrived.
+    void finishDownload();
+    bool downloading() const { return fetch_ && fetch_->running(); }
+    // Stops a running URL download; the bytes that arrived are dropped.
+    void stopDownload();
+
     // ---- IExcelVist, for the view's menus ----
     int get_Zoom() override;
     void put_Zoom(int zoom) override;
@@ -185,6 +198,10 @@ private:
     void resetAndRefresh();
     void refreshed();
     void forgetWindow();
+    void startDownload(const std::string& url);
+    void failDownload();
+    // The download file of the book shown is no longer shown: it goes.
+    void dropShownDownload();
 
     std::unique_ptr<viewer::ViewerDocument> owned_;
     viewer::ViewerDocument* document_ = nullptr;
@@ -201,6 +218,11 @@ private:
     GtkWindow* owner_ = nullptr;
     PrinterState printer_;
     PrintingRoute route_;
+    std::unique_ptr<platform::UrlDownload> fetch_;
+    std::unique_ptr<platform::FileStream> arriving_;  // the download file being written
+    std::string arrivingPath_;
+    uint64_t arrivingSize_ = 0;
+    std::string shownDownload_;  // the download file of the book shown
     std::function<void(bool)> showWindowSite_;
     int32_t extentX_ = 5080, extentY_ = 5080;
 };
