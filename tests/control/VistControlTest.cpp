@@ -174,7 +174,7 @@ TEST_F(VistControlTest, UnopenableNamesReportErrorOne) {
     std::fputs("not a workbook", f);
     std::fclose(f);
     for (const std::string& name :
-         {missing, dir.path(""), notABook, std::string("/dev/zero"), std::string("http://127.0.0.1:9/x.xls")}) {
+         {missing, dir.path(""), notABook, std::string("/dev/zero")}) {
         seen.numbers.clear();
         EXPECT_EQ(put("UrlName", Var::str(wide(name))), XLSAUTO_OK) << name;
         EXPECT_EQ(seen.numbers, std::vector<int32_t>{1}) << name;
@@ -185,9 +185,22 @@ TEST_F(VistControlTest, UnopenableNamesReportErrorOne) {
         EXPECT_EQ(info.helpContext, 3003u);
         XlsAutoErrorInfoClear(&info);
     }
-    // "file://" names are local paths.
+    // URLs are downloaded: the result arrives from the main loop, a failure as error 1.
+    auto runUntil = [](auto done) {
+        for (int i = 0; i < 10000 && !done(); ++i)
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+        return done();
+    };
+    seen.numbers.clear();
+    EXPECT_EQ(put("UrlName", Var::str(u"http://127.0.0.1:9/x.xls")), XLSAUTO_OK);
+    EXPECT_TRUE(seen.numbers.empty());
+    EXPECT_TRUE(runUntil([&] { return !seen.numbers.empty(); }));
+    EXPECT_EQ(seen.numbers, std::vector<int32_t>{1});
+    EXPECT_FALSE(vist().document().isOpen());
+    seen.numbers.clear();
     EXPECT_EQ(put("UrlName", Var::str(u"FILE://" + wide(threeSheets()))), XLSAUTO_OK);
-    EXPECT_TRUE(vist().document().isOpen());
+    EXPECT_TRUE(runUntil([&] { return vist().document().isOpen(); }));
+    EXPECT_TRUE(seen.numbers.empty());
 }
 
 TEST_F(VistControlTest, ErrorSinkSettingZeroTurnsAFailureIntoSuccess) {
