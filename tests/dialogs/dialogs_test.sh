@@ -70,8 +70,10 @@ sleep 0.3
 keys "$wid" key Escape
 finish "$page" || fail "the property page did not return"
 [ "$(cat "$out/page.txt")" = "new.xls|in.csv|f.fld" ] || fail "applied names: $(cat "$out/page.txt")"
+
 # A string where a number is expected: the diagnostic box "内部ｴﾗｰ" with the
 # routine and the variant's type; once it is answered the call fails with 34.
+rm -f "$out/diagnostic.txt" "$out/never.xls"
 py - "$out/diagnostic.txt" "$out/never.xls" <<'PY' &
 import sys, xlsauto
 try:
