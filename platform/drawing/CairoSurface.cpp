@@ -94,6 +94,16 @@ std::string validUtf8(std::string_view text) {
     return result;
 }
 
+// Clips to the current path as it stands: without shape smoothing, vector
+// surfaces would round the clip to whole points, far coarser than a
+// printer's pixels. Whole-pixel rectangles clip the same either way on images.
+void clipExactly(cairo_t* cr) {
+    const cairo_antialias_t shapes = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_clip(cr);
+    cairo_set_antialias(cr, shapes);
+}
+
 }  // namespace
 
 struct CairoSurface::State {
@@ -337,7 +347,7 @@ void CairoSurface::drawText(int x, int y, const Rect& clip, std::string_view tex
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, clip.left, clip.top, clip.width(), clip.height());
-    cairo_clip(cr);
+    clipExactly(cr);
     setColour(cr, state_->textColour);
     // The baseline sits the selected font's ascent below the top, whatever
     // fallback fonts the line needed.
@@ -507,7 +517,7 @@ void CairoSurface::clip(const Rect& area) {
     }
     cairo_new_path(cr);
     cairo_rectangle(cr, area.left, area.top, std::max(0, area.width()), std::max(0, area.height()));
-    cairo_clip(cr);
+    clipExactly(cr);
 }
 
 void CairoSurface::unclip() {
