@@ -39,6 +39,8 @@ public:
     // Jobs by id, with their titles and documents.
     std::vector<JobRecord> jobs() const;
     const std::string& dir() const { return dir_; }
+    // host:port for CUPS_SERVER.
+    std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
     std::string error() const { return error_; }
 
 private:

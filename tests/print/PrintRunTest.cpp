@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -442,6 +444,47 @@ TEST_F(PrintRunTest, PagesGoOntoAContextTheHostGives) {
     bool japanese = false;
     for (const Word& w : pageWords(path, 1)) japanese |= w.text == kJapanese;
     EXPECT_TRUE(japanese);
+}
+
+}  // namespace
+
+namespace {
+
+// The program prints without a window; its failures go to standard error and its status.
+TEST_F(PrintRunTest, ProgramPrintsTheSheetsItIsGiven) {
+    CupsScheduler cups({{"pdfq", true, true}, {"other", true, false}, {"closed", false, false}});
+    ASSERT_TRUE(cups.running()) << cups.error();
+    const std::string server = cups.server();
+    auto xlsview = [&](const std::string& args) {
+        const int status = std::system(("CUPS_SERVER=" + server + " " XLSVIEW_PATH " '" + bookPath() + "' " + args +
+                                        " >/dev/null 2>&1")
+                                           .c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    struct Case {
+        const char* args;
+        int status;
+        size_t jobs;  // new jobs
+    };
+    const Case cases[] = {
+        {"--print", 0, 2},
+        {"--print --sheets 1", 0, 1},
+        {"--print --sheets 0-1 --printer other", 0, 2},
+        {"--print --printer closed", 1, 0},
+        {"--print --printer nosuch", 1, 0},
+        {"--print --sheets 5", 1, 0},
+        {"--print --sheets 1-0", 2, 0},
+        {"--printer other", 2, 0},
+    };
+    size_t jobs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(xlsview(c.args), c.status);
+        jobs += c.jobs;
+        size_t printed = 0;
+        for (const auto& job : cups.jobs()) printed += fs::exists(job.file);
+        EXPECT_EQ(printed, jobs);
+    }
 }
 
 }  // namespace

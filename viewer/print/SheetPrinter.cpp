@@ -145,19 +145,25 @@ bool SheetPrinter::setPrint() {
     if (!chosen_) takeDefaultSettings();
     std::optional<PrinterChoice> choice = ui_.setupPrinter(listPrinters(), {settings_.deviceName, paperSource_});
     if (!choice) return false;
-    settings_.deviceName = choice->printer;
+    choosePrinter(choice->printer);
     settings_.paperSource = choice->paperSource;
+    paperSource_ = choice->paperSource;
+    return true;
+}
+
+void SheetPrinter::choosePrinter(const std::string& name) {
+    settings_.deviceName = name;
     if (settings_.fixedSize == 0) settings_.fixedSize = PrinterSettings::fixedSizeOf(form_);
     if (settings_.paperSize == 0) settings_.paperSize = xls::paper::kA4;
+    if (settings_.copies == 0) settings_.copies = 1;
     fillMissingDimensions(settings_);
-    paperSource_ = choice->paperSource;
-    names_ = PrinterNames{"CUPS", choice->printer, "ipp"};
+    names_ = PrinterNames{"CUPS", name, "ipp"};
     chosen_ = true;
-    return true;
 }
 
 int SheetPrinter::doPrint(ViewerDocument& document, const std::string& urlName, int start, int end,
                           const PendingLoad* pending) {
+    completed_ = false;
     if (!document.isOpen()) {
         if (!pending || !pending->inProgress || !pending->inProgress()) {
             presentMessage(kTitlePrint, "ファイル名が設定されていません");
@@ -258,6 +264,7 @@ void SheetPrinter::printRun(ViewerDocument& document, const std::string& urlName
     document.currentSheet = remembered;
     document.selectSheet();
     const bool cancelled = progress_->cancelled();
+    completed_ = !ended && !cancelled;
     progress_.reset();
     if (cancelled && !ended) presentMessage(kTitlePrint, "印刷を中止しました");
 }

@@ -86,6 +86,10 @@ public:
     bool putSettingsBytes(std::span<const uint8_t> bytes);
     std::vector<uint8_t> namesBytes() const { return names_.toBytes(form_); }
     bool printerChosen() const { return chosen_; }
+    // As a confirmed setup dialog would: that printer from now on.
+    void choosePrinter(const std::string& name);
+    // Whether the last doPrint printed every sheet it was asked for.
+    bool lastRunCompleted() const { return completed_; }
     void clearChosen() { chosen_ = false; }
     int paperSource() const { return paperSource_; }
     int pageCounter() const { return pageCounter_; }
@@ -106,6 +110,7 @@ private:
     bool chosen_ = false;
     int paperSource_ = 0;
     int pageCounter_ = 0;
+    bool completed_ = false;
     int timeoutMs_ = 5000;
     std::unique_ptr<PrintProgress> progress_;
 };
