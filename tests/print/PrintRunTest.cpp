@@ -488,3 +488,39 @@ TEST_F(PrintRunTest, ProgramPrintsTheSheetsItIsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column wider than the printable width is printed cut on a page of its
+// own and the next page starts at the column after it.
+TEST(PrintPages, AColumnWiderThanThePageStillMovesOn) {
+    testing_support::TempDir dir;
+    const std::string book = dir.path("wide.xls");
+    int id = 0;
+    ASSERT_EQ(XlsCreateBook(book.c_str(), 97, 1, &id), 1);
+    XlsPageMode(9, 100, 2, 13, 13);
+    XlsPutColWidth(250, "A1");
+    XlsPutStr("WIDE", "A1");
+    XlsPutStr("NEXT", "B1");
+    XlsPutStr("LAST", "C1");
+    ASSERT_EQ(XlsCloseBook(1), 1);
+    viewer::ViewerDocument document;
+    ASSERT_TRUE(document.openBook(book));
+
+    const std::string path = dir.path("wide.pdf");
+    cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), 595.28, 841.89);
+    cairo_t* cr = cairo_create(pdf);
+    cairo_scale(cr, 72.0 / 150, 72.0 / 150);
+    ScriptedUi ui;
+    SheetPrinter printer(ui);
+    if (auto device = PrintDevice::forContext(cr, 1240, 1754, 150)) printer.printDC(document, *device);
+    cairo_destroy(cr);
+    cairo_surface_finish(pdf);
+    cairo_surface_destroy(pdf);
+    ASSERT_EQ(printer.pageCounter(), 2);
+    std::vector<std::string> second;
+    for (const Word& w : pageWords(path, 2)) second.push_back(w.text);
+    EXPECT_EQ(second, (std::vector<std::string>{"NEXT", "LAST"}));
+}
+
+}  // namespace

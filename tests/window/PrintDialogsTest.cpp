@@ -144,5 +144,54 @@ TEST_F(PrintDialogs, TheSetupDialogChoosesThePrinterThatLaterRunsUse) {
     EXPECT_FALSE(w.host->printer().printerChosen());
 }
 
+TEST_F(PrintDialogs, WithoutADefaultPrinterThePrintDialogIsOfferedOnceAndItsChoiceServesTheRun) {
+    CupsScheduler cups({{"pdfq", true, false}});
+    ASSERT_TRUE(cups.running()) << cups.error();
+    TestWindow w(600, 400, MenuHost::Popup, true);
+    w.host->put_UrlName(book);
+    ASSERT_TRUE(w.ready());
+    RecordedMessages messages;
+    int offered = 0;
+    std::string title;
+    std::function<bool()> answer = [&] {
+        GtkWidget* dialog = shownWindow("print");
+        if (!dialog) return false;
+        ++offered;
+        title = gtk_window_get_title(GTK_WINDOW(dialog));
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+        return true;
+    };
+    whileRunning(answer);
+    w.host->DoPrint(1, 1);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(title, "印刷");
+    using Messages = std::vector<std::pair<std::string, std::string>>;
+    const std::pair<std::string, std::string> noDefault{"印刷", "プリンタの設定が行われていません"};
+    EXPECT_EQ(messages.all(), (Messages{noDefault, noDefault, {"印刷", "デバイスコンテキストの取得失敗"}}));
+    EXPECT_EQ(cups.jobs().size(), 1u);
+
+    // A printer once chosen stays in the settings, with or without a default.
+    messages.all().clear();
+    w.host->DoPrint(0, 0);
+    EXPECT_EQ(messages.all(), (Messages{noDefault, noDefault}));
+    EXPECT_EQ(cups.jobs().size(), 2u);
+
+    // Cancelled: the run ends there.
+    TestWindow fresh(600, 400, MenuHost::Popup, true);
+    fresh.host->put_UrlName(book);
+    ASSERT_TRUE(fresh.ready());
+    messages.all().clear();
+    whileRunning([&] {
+        GtkWidget* dialog = shownWindow("print");
+        if (!dialog) return false;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        return true;
+    });
+    fresh.host->DoPrint(0, 1);
+    EXPECT_EQ(messages.all(), (Messages{noDefault, noDefault, {"印刷", "デバイスコンテキストの取得失敗"},
+                                        {"中止", "印刷を中止しました"}}));
+    EXPECT_EQ(cups.jobs().size(), 2u);
+}
+
 }  // namespace
 }  // namespace window_test
