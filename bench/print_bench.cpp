@@ -1,4 +1,4 @@
-// Printing the 65536 x 16 book (about 1400 A4 pages at 600 dpi) into one PDF
+// Printing the 65536 x 16 book (some 2500 A4 pages at 600 dpi) into one PDF
 // stream, as a print job would carry it: pages per second, and the resident
 // memory after the first 100 pages and at the end (it should stay flat).
 #include <benchmark/benchmark.h>
@@ -22,20 +22,6 @@ long residentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// No dialogs: printDC is called directly.
-struct NoUi final : viewer::print::PrintUi {
-    std::unique_ptr<viewer::print::PrintProgress> showProgress(const std::string&) override { return nullptr; }
-    std::optional<viewer::print::PrinterChoice> setupPrinter(const std::vector<platform::printing::PrinterInfo>&,
-                                                             const viewer::print::PrinterChoice&) override {
-        return std::nullopt;
-    }
-    std::optional<viewer::print::PrinterChoice> choosePrinter(const std::vector<platform::printing::PrinterInfo>&,
-                                                              const viewer::print::PrinterChoice&) override {
-        return std::nullopt;
-    }
-    bool waitForLoad(const std::string&, const std::function<bool()>&) override { return false; }
-};
-
 void BM_PrintBookToPdf(benchmark::State& state) {
     const std::string& path = bench::bookPath("print-bench");
     for (auto _ : state) {
@@ -44,7 +30,7 @@ void BM_PrintBookToPdf(benchmark::State& state) {
             state.SkipWithError("cannot open the bench book");
             return;
         }
-        NoUi ui;
+        viewer::print::SilentPrintUi ui;
         viewer::print::SheetPrinter printer(ui);
         unsigned long long bytes = 0;
         long earlyKiB = 0;

@@ -46,4 +46,28 @@ public:
     virtual bool waitForLoad(const std::string& title, const std::function<bool()>& loaded) = 0;
 };
 
+// Printing without anyone to ask: nothing is shown, nothing stops a run, the
+// dialogs count as cancelled, a book still loading is not waited for.
+class SilentPrintUi final : public PrintUi {
+public:
+    std::unique_ptr<PrintProgress> showProgress(const std::string&) override { return std::make_unique<Quiet>(); }
+    std::optional<PrinterChoice> setupPrinter(const std::vector<platform::printing::PrinterInfo>&,
+                                              const PrinterChoice&) override {
+        return std::nullopt;
+    }
+    std::optional<PrinterChoice> choosePrinter(const std::vector<platform::printing::PrinterInfo>&,
+                                               const PrinterChoice&) override {
+        return std::nullopt;
+    }
+    bool waitForLoad(const std::string&, const std::function<bool()>& loaded) override { return loaded(); }
+
+private:
+    struct Quiet final : PrintProgress {
+        void setSheet(const std::string&) override {}
+        void setPage(int) override {}
+        bool cancelled() const override { return false; }
+        void processOneEvent() override {}
+    };
+};
+
 }  // namespace viewer::print

@@ -5,12 +5,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/MessagePresenter.h"
 #include "viewer/print/SheetPrinter.h"
@@ -48,29 +44,6 @@ bool parseInt(std::string_view text, int low, int high, int& out) {
     return true;
 }
 
-// Printing without a window: no progress to show, no one to answer a dialog.
-class QuietPrintUi final : public viewer::print::PrintUi {
-public:
-    struct Progress final : viewer::print::PrintProgress {
-        void setSheet(const std::string&) override {}
-        void setPage(int) override {}
-        bool cancelled() const override { return false; }
-        void processOneEvent() override {}
-    };
-    std::unique_ptr<viewer::print::PrintProgress> showProgress(const std::string&) override {
-        return std::make_unique<Progress>();
-    }
-    std::optional<viewer::print::PrinterChoice> setupPrinter(const std::vector<platform::printing::PrinterInfo>&,
-                                                             const viewer::print::PrinterChoice&) override {
-        return std::nullopt;
-    }
-    std::optional<viewer::print::PrinterChoice> choosePrinter(const std::vector<platform::printing::PrinterInfo>&,
-                                                              const viewer::print::PrinterChoice&) override {
-        return std::nullopt;
-    }
-    bool waitForLoad(const std::string&, const std::function<bool()>& loaded) override { return loaded(); }
-};
-
 // "A-B" or "A".
 bool parseSheets(std::string_view text, int& first, int& last) {
     const size_t dash = text.find('-');
@@ -94,7 +67,7 @@ int printBook(const std::string& book, const std::string& printerName, int first
         std::fprintf(stderr, "xlsview: %s has no sheet %d\n", book.c_str(), first);
         return 1;
     }
-    QuietPrintUi ui;
+    viewer::print::SilentPrintUi ui;  // no window: no progress, no one to answer a dialog
     viewer::print::SheetPrinter printer(ui);
     if (!printerName.empty()) printer.choosePrinter(printerName);
     printer.doPrint(document, book, first, last);
