@@ -1,6 +1,6 @@
 // Printing the 65536 x 16 book (some 2500 A4 pages at 600 dpi) into one PDF
 // stream, as a print job would carry it: pages per second, and the resident
-// memory after the first 100 pages and at the end (it should stay flat).
+// memory once the first pages are out and at the end (it should stay flat).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

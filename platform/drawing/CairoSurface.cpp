@@ -139,7 +139,14 @@ struct CairoSurface::State {
         if (!fontMap) return false;
         context.reset(pango_font_map_create_context(fontMap));
         pango_context_set_language(context.get(), pango_language_from_string("ja"));
+        // Fonts are sized in device pixels: Pango works without the scale
+        // of a context that maps pixels to points, and the text is drawn
+        // through it all the same.
+        cairo_matrix_t scale;
+        cairo_get_matrix(cr.get(), &scale);
+        cairo_identity_matrix(cr.get());
         pango_cairo_update_context(cr.get(), context.get());
+        cairo_set_matrix(cr.get(), &scale);
         layout.reset(pango_layout_new(context.get()));
         probe.reset(pango_layout_new(context.get()));
         // One line always: a line break shows as a mark rather than starting a new line.
@@ -247,7 +254,6 @@ std::unique_ptr<CairoSurface> CairoSurface::createForContext(cairo_t* context, i
     state->cr.reset(cairo_reference(context));
     cairo_save(context);
     cairo_set_antialias(context, CAIRO_ANTIALIAS_NONE);
-    pango_cairo_update_context(context, state->context.get());
     return std::unique_ptr<CairoSurface>(new CairoSurface(std::move(state)));
 }
 

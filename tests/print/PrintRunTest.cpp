@@ -16,6 +16,7 @@
 
 #include "CupsScheduler.h"
 #include "TestSupport.h"
+#include "viewer/Pictures.h"
 #include "common/PaperTable.h"
 #include "platform/CodePage.h"
 #include "platform/MessagePresenter.h"
@@ -121,7 +122,7 @@ PdfFacts pdfInfo(const std::string& path) {
 
 struct Word {
     std::string text;
-    double xMin, yMin, xMax;
+    double xMin, yMin, xMax, yMax;
 };
 
 // The words of one page with their boxes, in points.
@@ -129,9 +130,9 @@ std::vector<Word> pageWords(const std::string& path, int page) {
     const std::string html = run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
                                  path + "' - 2>/dev/null");
     std::vector<Word> words;
-    const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
-        words.push_back({(*it)[4], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3])});
+        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
     return words;
 }
 
@@ -263,9 +264,13 @@ TEST_F(PrintRunTest, TwoSheetsGiveTwoJobsOfTheirPaperAndPagesAsTheSheetsShow) {
     EXPECT_EQ(printer.pageCounter(), first.pages + second.pages);
     EXPECT_GT(first.pages, 2);
 
-    // The Japanese text is there in an embedded IPA font.
+    // The Japanese text is there, at the size of its 11-point font, in an embedded IPA font.
     bool japanese = false;
-    for (const Word& w : pageWords(jobs[0].file, 1)) japanese |= w.text == kJapanese;
+    for (const Word& w : pageWords(jobs[0].file, 1)) {
+        if (w.text != kJapanese) continue;
+        japanese = true;
+        EXPECT_NEAR(w.yMax - w.yMin, 11.0, 1.5);
+    }
     EXPECT_TRUE(japanese);
     const std::string fonts = run("pdffonts '" + jobs[0].file + "'");
     EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(IPA\S*\s.*\syes\s)"))) << fonts;
@@ -308,6 +313,16 @@ TEST_F(PrintRunTest, TwoSheetsGiveTwoJobsOfTheirPaperAndPagesAsTheSheetsShow) {
     int dark = 0;
     for (uint8_t p : row1.pixels) dark += p < 250;
     EXPECT_EQ(dark, 0);
+
+    // The first page as a whole, against the reference picture (XLS_UPDATE_REFERENCES=1 writes it).
+    const std::string reference = std::string(XLS_TEST_FIXTURE_DIR) + "/print/sheet1_page1.png";
+    const std::string shot = fs::path(bookPath()).parent_path() / "sheet1_page1";
+    run("pdftoppm -f 1 -l 1 -r 60 -png -singlefile '" + jobs[0].file + "' '" + shot + "'");
+    if (std::getenv("XLS_UPDATE_REFERENCES")) fs::copy_file(shot + ".png", reference, fs::copy_options::overwrite_existing);
+    const testing_support::Picture expected = testing_support::loadPng(reference);
+    const testing_support::Picture got = testing_support::loadPng(shot + ".png");
+    ASSERT_TRUE(expected && got);
+    EXPECT_LT(testing_support::differingShare(expected.get(), got.get()), 0.02);
 }
 
 TEST_F(PrintRunTest, ArgumentsChooseTheSheets) {
