@@ -539,3 +539,45 @@ TEST(PrintPages, AColumnWiderThanThePageStillMovesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each sheet's paper and orientation go into the settings; nothing open clears them.
+TEST(PrintPages, PageSettingsOfEachSheetGoIntoThePrinterSettings) {
+    struct Case {
+        int paper, orientation;  // as written: 2 portrait, 0 landscape
+        int printerPaper, printerOrientation, width, length;
+    };
+    const Case cases[] = {
+        {9, 0, 9, 2, 2970, 2100},  {3, 2, 4, 1, 4318, 2794}, {4, 2, 9, 1, 2100, 2970},
+        {8, 0, 8, 2, 4200, 2970},  {1, 2, 1, 1, 2159, 2794}, {20, 0, 9, 2, 2970, 2100},
+    };
+    testing_support::TempDir dir;
+    const std::string book = dir.path("papers.xls");
+    int id = 0;
+    ASSERT_EQ(XlsCreateBook(book.c_str(), 97, int(std::size(cases)), &id), 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ASSERT_EQ(XlsSheetNo(int(i)), 1);
+        XlsPageMode(cases[i].paper, 100, cases[i].orientation, 13, 13);
+        XlsPutStr("x", "A1");
+    }
+    ASSERT_EQ(XlsCloseBook(1), 1);
+    viewer::ViewerDocument document;
+    ASSERT_TRUE(document.openBook(book));
+    ScriptedUi ui;
+    SheetPrinter printer(ui);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        document.currentSheet = int(i);
+        printer.applyPageSettings(document);
+        EXPECT_EQ(printer.settings().paperSize, cases[i].printerPaper);
+        EXPECT_EQ(printer.settings().orientation, cases[i].printerOrientation);
+        EXPECT_EQ(printer.settings().paperWidth, cases[i].width);
+        EXPECT_EQ(printer.settings().paperLength, cases[i].length);
+    }
+    viewer::ViewerDocument closed;
+    printer.applyPageSettings(closed);
+    EXPECT_EQ(printer.settingsBytes(), std::vector<uint8_t>(156, 0));
+}
+
+}  // namespace
