@@ -22,15 +22,6 @@ std::unique_ptr<PrintDevice> PrintDevice::forContext(cairo_t* context, int width
     return device;
 }
 
-int PrintDevice::writeOut(void* closure, const unsigned char* data, unsigned int length) {
-    auto* self = static_cast<PrintDevice*>(closure);
-    if (self->writeFailed_ || !self->sink_(data, length)) {
-        self->writeFailed_ = true;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
-}
-
 std::unique_ptr<PrintDevice> PrintDevice::pdfStream(Sink sink, int paperWidth, int paperLength, int dpi, int offsetX,
                                                     int offsetY) {
     if (!sink || paperWidth <= 0 || paperLength <= 0 || dpi <= 0) return nullptr;
@@ -40,9 +31,17 @@ std::unique_ptr<PrintDevice> PrintDevice::pdfStream(Sink sink, int paperWidth, i
     device->offsetX_ = offsetX;
     device->offsetY_ = offsetY;
     // Points from tenths of a millimetre, so the page is the paper exactly.
-    device->pdf_ = cairo_pdf_surface_create_for_stream(
-        reinterpret_cast<cairo_write_func_t>(&PrintDevice::writeOut), device.get(), paperWidth * 72.0 / 254.0,
-        paperLength * 72.0 / 254.0);
+    // A write that fails stops the document: Cairo writes nothing more.
+    auto writeOut = [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* self = static_cast<PrintDevice*>(closure);
+        if (self->writeFailed_ || !self->sink_(data, length)) {
+            self->writeFailed_ = true;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    };
+    device->pdf_ = cairo_pdf_surface_create_for_stream(writeOut, device.get(), paperWidth * 72.0 / 254.0,
+                                                       paperLength * 72.0 / 254.0);
     if (cairo_surface_status(device->pdf_) != CAIRO_STATUS_SUCCESS) return nullptr;
     device->context_ = cairo_create(device->pdf_);
     cairo_scale(device->context_, 72.0 / dpi, 72.0 / dpi);

@@ -52,7 +52,6 @@ public:
 
 private:
     PrintDevice() = default;
-    static int writeOut(void* closure, const unsigned char* data, unsigned int length);
     cairo_surface_t* pdf_ = nullptr;  // owned when this device made the document
     cairo_t* context_ = nullptr;      // referenced
     std::unique_ptr<platform::drawing::CairoSurface> surface_;
