@@ -434,6 +434,13 @@ TEST_F(PrintRunTest, NothingLoadedPrintsNothing) {
     SheetPrinter printer(ui);
     printer.doPrint(empty, "", -1, -1);
     EXPECT_EQ(messages, (std::vector<Message>{{"印刷", "ファイル名が設定されていません"}}));
+    // A book still loading that the user stops waiting for.
+    messages.clear();
+    bool stopped = false;
+    const PendingLoad pending{[] { return true; }, [&] { stopped = true; }};
+    printer.doPrint(empty, "http://example/book.xls", -1, -1, &pending);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(messages, (std::vector<Message>{{"印刷", "読込を中止しました"}}));
     EXPECT_TRUE(ui.sheets.empty());
 }
 
