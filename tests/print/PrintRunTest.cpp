@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
+#include <iterator>
 #include <sstream>
 
 #include "CupsScheduler.h"
@@ -110,12 +110,10 @@ struct PdfFacts {
 
 PdfFacts pdfInfo(const std::string& path) {
     PdfFacts facts;
-    const std::string info = run("pdfinfo '" + path + "' 2>&1");
-    std::smatch m;
-    if (std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))"))) facts.pages = std::stoi(m[1]);
-    if (std::regex_search(info, m, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"))) {
-        facts.width = std::stod(m[1]);
-        facts.height = std::stod(m[2]);
+    std::istringstream info(run("pdfinfo '" + path + "' 2>&1"));
+    for (std::string line; std::getline(info, line);) {
+        std::sscanf(line.c_str(), "Pages: %d", &facts.pages);
+        std::sscanf(line.c_str(), "Page size: %lf x %lf pts", &facts.width, &facts.height);
     }
     return facts;
 }
@@ -127,13 +125,39 @@ struct Word {
 
 // The words of one page with their boxes, in points.
 std::vector<Word> pageWords(const std::string& path, int page) {
-    const std::string html = run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                                 path + "' - 2>/dev/null");
+    std::istringstream html(run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                                path + "' - 2>/dev/null"));
     std::vector<Word> words;
-    const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
-        words.push_back({(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    for (std::string line; std::getline(html, line);) {
+        Word w;
+        int textAt = 0;
+        if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%n", &w.xMin, &w.yMin,
+                        &w.xMax, &w.yMax, &textAt) != 4 || textAt == 0)
+            continue;
+        const size_t end = line.find("</word>", size_t(textAt));
+        if (end == std::string::npos) continue;
+        w.text = line.substr(size_t(textAt), end - size_t(textAt));
+        words.push_back(w);
+    }
     return words;
+}
+
+// Whether pdffonts lists an embedded IPA font (the emb column is fifth from the end).
+bool embedsIpaFont(const std::string& path) {
+    std::istringstream fonts(run("pdffonts '" + path + "' 2>/dev/null"));
+    for (std::string line; std::getline(fonts, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> tokens{std::istream_iterator<std::string>(fields), {}};
+        if (tokens.size() >= 6 && tokens[0].find("IPA") != std::string::npos && tokens[tokens.size() - 5] == "yes")
+            return true;
+    }
+    return false;
+}
+
+// A column letter or a row number as the headers would show them.
+bool looksLikeHeader(const std::string& word) {
+    if (word.size() == 1 && word[0] >= 'A' && word[0] <= 'L') return true;
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // A grey-level crop of page 1 at 600 pixels per inch: width x height from (x, y).
@@ -272,12 +296,11 @@ TEST_F(PrintRunTest, TwoSheetsGiveTwoJobsOfTheirPaperAndPagesAsTheSheetsShow) {
         EXPECT_NEAR(w.yMax - w.yMin, 11.0, 1.5);
     }
     EXPECT_TRUE(japanese);
-    const std::string fonts = run("pdffonts '" + jobs[0].file + "'");
-    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(IPA\S*\s.*\syes\s)"))) << fonts;
+    EXPECT_TRUE(embedsIpaFont(jobs[0].file)) << run("pdffonts '" + jobs[0].file + "'");
 
     // No headers: no column letters or row numbers among the words.
     for (const Word& w : pageWords(jobs[0].file, 1)) {
-        EXPECT_FALSE(std::regex_match(w.text, std::regex("[A-L]|[0-9]+"))) << w.text;
+        EXPECT_FALSE(looksLikeHeader(w.text)) << w.text;
     }
 
     // The column that crosses the right margin ends page 1 cut and starts page 2 whole.
