@@ -10,7 +10,7 @@ build_packages=(
   build-essential cmake pkg-config ninja-build
   libgsf-1-dev libglib2.0-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev
-  libgtk-3-dev libcurl4-openssl-dev
+  libgtk-3-dev libcurl4-openssl-dev libcups2-dev
 )
 run_packages=(
   fonts-ipafont fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
@@ -21,7 +21,7 @@ test_packages=(
   clang libclang-rt-14-dev
   python3 python3-xlrd python3-olefile python3-xlwt
   gnumeric libreoffice-calc-nogui
-  locales poppler-utils
+  locales poppler-utils cups-daemon
   xvfb xauth xdotool time desktop-file-utils
 )
 

@@ -94,6 +94,16 @@ std::string validUtf8(std::string_view text) {
     return result;
 }
 
+// Clips to the current path as it stands: without shape smoothing, vector
+// surfaces would round the clip to whole points, far coarser than a
+// printer's pixels. Whole-pixel rectangles clip the same either way on images.
+void clipExactly(cairo_t* cr) {
+    const cairo_antialias_t shapes = cairo_get_antialias(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_clip(cr);
+    cairo_set_antialias(cr, shapes);
+}
+
 }  // namespace
 
 struct CairoSurface::State {
@@ -129,7 +139,14 @@ struct CairoSurface::State {
         if (!fontMap) return false;
         context.reset(pango_font_map_create_context(fontMap));
         pango_context_set_language(context.get(), pango_language_from_string("ja"));
+        // Fonts are sized in device pixels: Pango works without the scale
+        // of a context that maps pixels to points, and the text is drawn
+        // through it all the same.
+        cairo_matrix_t scale;
+        cairo_get_matrix(cr.get(), &scale);
+        cairo_identity_matrix(cr.get());
         pango_cairo_update_context(cr.get(), context.get());
+        cairo_set_matrix(cr.get(), &scale);
         layout.reset(pango_layout_new(context.get()));
         probe.reset(pango_layout_new(context.get()));
         // One line always: a line break shows as a mark rather than starting a new line.
@@ -237,7 +254,6 @@ std::unique_ptr<CairoSurface> CairoSurface::createForContext(cairo_t* context, i
     state->cr.reset(cairo_reference(context));
     cairo_save(context);
     cairo_set_antialias(context, CAIRO_ANTIALIAS_NONE);
-    pango_cairo_update_context(context, state->context.get());
     return std::unique_ptr<CairoSurface>(new CairoSurface(std::move(state)));
 }
 
@@ -337,7 +353,7 @@ void CairoSurface::drawText(int x, int y, const Rect& clip, std::string_view tex
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, clip.left, clip.top, clip.width(), clip.height());
-    cairo_clip(cr);
+    clipExactly(cr);
     setColour(cr, state_->textColour);
     // The baseline sits the selected font's ascent below the top, whatever
     // fallback fonts the line needed.
@@ -507,7 +523,7 @@ void CairoSurface::clip(const Rect& area) {
     }
     cairo_new_path(cr);
     cairo_rectangle(cr, area.left, area.top, std::max(0, area.width()), std::max(0, area.height()));
-    cairo_clip(cr);
+    clipExactly(cr);
 }
 
 void CairoSurface::unclip() {

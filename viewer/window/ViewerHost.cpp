@@ -10,7 +10,6 @@ namespace viewer::window {
 
 namespace {
 constexpr const char* kTitle = "Excel Vistrel Ver1.0";
-constexpr int kErrorOther = 50;
 }  // namespace
 
 ViewerHost::ViewerHost()
@@ -47,15 +46,11 @@ void ViewerHost::put_ModeGrid(bool grid) {
     window_->setGridMode(grid);
 }
 
-int ViewerHost::DoPrint(int, int) {
-    platform::presentMessage("印刷", "印刷はこの環境では使用できません");
-    return int(0x80000000u | kErrorOther);
+int ViewerHost::DoPrint(int startSheet, int endSheet) {
+    return printer_.doPrint(*document_, name_, startSheet, endSheet);
 }
 
-bool ViewerHost::get_SetPrint() {
-    platform::presentMessage("ﾌﾟﾘﾝﾀの設定", "印刷はこの環境では使用できません");
-    return false;
-}
+bool ViewerHost::get_SetPrint() { return printer_.setPrint(); }
 
 int ViewerHost::PreView(int x, int y, int width, int height) {
     PreViewWindow preview(owner_, document_, zoom_, grid_, x, y, width, height);
@@ -81,6 +76,7 @@ void ViewerHost::About() {
 
 void ViewerHost::put_UrlName(const std::string& name) {
     name_ = name;
+    if (!name.empty()) printer_.clearChosen();
     if (name.empty()) {
         window_->view().clearCaches();
         document_->closeBook();

@@ -1,7 +1,7 @@
 #pragma once
 // A small stand-in for the viewer control: it owns (or shares) a document
-// and a view window, stores zoom and grid mode, and opens books. Printing
-// is not available here and says so.
+// and a view window, stores zoom and grid mode, opens books and prints
+// them through CUPS.
 //
 // PreViewWindow is the separate viewer window: a top-level window titled
 // "Excel Vistrel Ver1.0" with menu 4001 as its menu bar and a host inside.
@@ -12,6 +12,8 @@
 
 #include "viewer/ViewerApi.h"
 #include "viewer/ViewerDocument.h"
+#include "viewer/print/GtkPrintUi.h"
+#include "viewer/print/SheetPrinter.h"
 #include "viewer/window/ExcelVist.h"
 #include "viewer/window/ViewWindow.h"
 
@@ -29,7 +31,11 @@ public:
     ViewWindow& window() { return *window_; }
     ViewerDocument& document() { return *document_; }
     // The window this host's view lives in, for dialogs it opens.
-    void setOwnerWindow(GtkWindow* owner) { owner_ = owner; }
+    void setOwnerWindow(GtkWindow* owner) {
+        owner_ = owner;
+        printUi_.setOwner(owner);
+    }
+    print::SheetPrinter& printer() { return printer_; }
 
     int get_Zoom() override;
     void put_Zoom(int zoom) override;
@@ -54,6 +60,8 @@ private:
     std::string name_;
     int zoom_ = 100;
     bool grid_ = true;
+    print::GtkPrintUi printUi_;
+    print::SheetPrinter printer_{printUi_};
 };
 
 // Where the separate viewer window goes: width -1 means 600 x 400; with a
