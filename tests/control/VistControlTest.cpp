@@ -250,12 +250,13 @@ TEST_F(VistControlTest, PrintingGoesThroughTheRoute) {
     // A non-empty name clears the chosen printer.
     put("UrlName", Var::str(wide(threeSheets())));
     EXPECT_FALSE(vist().printer().chosen);
-    // Without a printing library: the run's failure message, the dialog cancelled.
+    // Through CUPS without a book: the run's message; without a display the
+    // setup dialog counts as cancelled.
     XlsAutoObject* plain = another();
     EXPECT_EQ(invoke("DoPrint", XLSAUTO_METHOD, {}, nullptr, plain), XLSAUTO_OK);
-    EXPECT_EQ(getInt("SetPrint", plain), 0);
     ASSERT_FALSE(messages.messages.empty());
     EXPECT_NE(messages.messages.back().find("ファイル名が設定されていません"), std::string::npos);
+    EXPECT_EQ(getInt("SetPrint", plain), 0);
 }
 
 TEST_F(VistControlTest, DevModeRecordsKeepTheirDriverExtraBytes) {

@@ -55,7 +55,7 @@ const std::vector<Member>& members() {
 }
 
 PrintingRoute& installedRoute() {
-    static PrintingRoute route = defaultPrintingRoute();
+    static PrintingRoute route = cupsPrintingRoute();
     return route;
 }
 
@@ -102,7 +102,61 @@ PrintingRoute defaultPrintingRoute() {
     return route;
 }
 
+namespace {
+
+// The settings a caller put with _put_DEVMODE reach the printer before a
+// run; what the run settled comes back for _get_DEVMODE.
+void settingsToPrinter(VistControl& c) {
+    c.sheetPrinter().putSettingsBytes(c.printer().settings);  // ignored while still empty
+}
+
+void settingsFromPrinter(VistControl& c) {
+    const std::vector<uint8_t> bytes = c.sheetPrinter().settingsBytes();
+    if (bytes.size() >= kDevModeSize) c.printer().settings = bytes;
+}
+
+}  // namespace
+
+PrintingRoute cupsPrintingRoute() {
+    PrintingRoute route;
+    route.print = [](VistControl& c, int start, int end) -> int32_t {
+        settingsToPrinter(c);
+        if (!c.printer().chosen) c.sheetPrinter().clearChosen();
+        const viewer::print::PendingLoad pending{[&c] { return c.downloading(); }, [&c] { c.stopDownload(); }};
+        c.sheetPrinter().doPrint(c.document(), utf16ToUtf8(c.urlName()), start, end, &pending);
+        settingsFromPrinter(c);
+        return XLSAUTO_OK;
+    };
+    route.setup = [](VistControl& c) {
+        settingsToPrinter(c);
+        const bool confirmed = c.sheetPrinter().setPrint();
+        settingsFromPrinter(c);
+        return confirmed;
+    };
+    route.printDC = [](VistControl& c, cairo_t* device, int, int) {
+        if (!device || cairo_status(device) != CAIRO_STATUS_SUCCESS) return;
+        // The page is what the context may draw on; vector surfaces count in
+        // points (72 to the inch), images in pixels of the screen (96).
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(device, &x1, &y1, &x2, &y2);
+        const cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(device));
+        const int dpi = type == CAIRO_SURFACE_TYPE_IMAGE || type == CAIRO_SURFACE_TYPE_XLIB ? 96 : 72;
+        settingsToPrinter(c);
+        if (auto page = viewer::print::PrintDevice::forContext(device, int(x2 - x1), int(y2 - y1), dpi))
+            c.sheetPrinter().printDC(c.document(), *page);
+    };
+    return route;
+}
+
 void setPrintingRoute(PrintingRoute route) { installedRoute() = std::move(route); }
+
+viewer::print::SheetPrinter& VistControl::sheetPrinter() {
+    if (!sheetPrinter_) {
+        printUi_ = std::make_unique<viewer::print::GtkPrintUi>();
+        sheetPrinter_ = std::make_unique<viewer::print::SheetPrinter>(*printUi_);
+    }
+    return *sheetPrinter_;
+}
 
 VistControl::VistControl()
     : DispatchObject(members()),

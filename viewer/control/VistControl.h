@@ -28,6 +28,8 @@
 #include "platform/download/UrlDownload.h"
 #include "viewer/ViewerApi.h"
 #include "viewer/ViewerDocument.h"
+#include "viewer/print/GtkPrintUi.h"
+#include "viewer/print/SheetPrinter.h"
 #include "viewer/window/ExcelVist.h"
 #include "viewer/window/ViewWindow.h"
 
@@ -85,6 +87,9 @@ struct PrintingRoute {
 // Shows "デバイスコンテキストの取得失敗" ("印刷") for a run, answers false for
 // the setup dialog and draws nothing.
 PrintingRoute defaultPrintingRoute();
+// Prints through CUPS with the control's SheetPrinter and its GTK dialogs:
+// the route new controls get unless another is installed.
+PrintingRoute cupsPrintingRoute();
 // The route new controls get (the printing library installs its own).
 void setPrintingRoute(PrintingRoute route);
 
@@ -153,6 +158,8 @@ public:
     GtkWidget* viewerWindow() const { return window_; }
     bool ownChildWindow() const { return ownChild_; }
     PrinterState& printer() { return printer_; }
+    // The printing side of the control, made at its first use.
+    viewer::print::SheetPrinter& sheetPrinter();
     PrintingRoute& printingRoute() { return route_; }
     int32_t extentX() const { return extentX_; }
     int32_t extentY() const { return extentY_; }
@@ -218,6 +225,8 @@ private:
     GtkWindow* owner_ = nullptr;
     PrinterState printer_;
     PrintingRoute route_;
+    std::unique_ptr<viewer::print::GtkPrintUi> printUi_;
+    std::unique_ptr<viewer::print::SheetPrinter> sheetPrinter_;
     std::unique_ptr<platform::UrlDownload> fetch_;
     std::unique_ptr<platform::FileStream> arriving_;  // the download file being written
     std::string arrivingPath_;

@@ -138,11 +138,17 @@ GtkWindow* GtkPrintUi::owner() const {
     return active;
 }
 
+namespace {
+bool displayReady() { return gtk_init_check(nullptr, nullptr); }
+}  // namespace
+
 std::unique_ptr<PrintProgress> GtkPrintUi::showProgress(const std::string& file) {
+    if (!displayReady()) return silent_.showProgress(file);
     return std::make_unique<GtkProgress>(owner(), file);
 }
 
 bool GtkPrintUi::waitForLoad(const std::string& title, const std::function<bool()>& loaded) {
+    if (!displayReady()) return silent_.waitForLoad(title, loaded);
     StopDialog dialog(owner(), title, "Excelファイルの読込中です。\nしばらくお待ち下さい。");
     gtk_widget_set_name(dialog.window, "4400");
     dialog.show();
@@ -153,6 +159,7 @@ bool GtkPrintUi::waitForLoad(const std::string& title, const std::function<bool(
 std::optional<PrinterChoice> GtkPrintUi::printerDialog(const char* title, bool setup,
                                                        const std::vector<PrinterInfo>& printers,
                                                        const PrinterChoice& current) {
+    if (!displayReady()) return silent_.setupPrinter(printers, current);
     GtkWidget* dialog = gtk_dialog_new_with_buttons(title, owner(), GTK_DIALOG_MODAL, "OK", GTK_RESPONSE_OK,
                                                     "ｷｬﾝｾﾙ", GTK_RESPONSE_CANCEL, nullptr);
     gtk_widget_set_name(dialog, setup ? "4700" : "print");

@@ -3,6 +3,7 @@
 // the load progress dialog (4400), the printer-setup dialog "ﾌﾟﾘﾝﾀの設定"
 // (4700) and the print dialog of a run whose printer could not be opened.
 // Widgets that tests look for carry their dialog item numbers as names.
+// Without a display nothing is shown: the run goes on as SilentPrintUi's.
 #include <gtk/gtk.h>
 
 #include "viewer/ViewerApi.h"
@@ -29,6 +30,7 @@ private:
                                                const std::vector<platform::printing::PrinterInfo>& printers,
                                                const PrinterChoice& current);
     GtkWindow* owner_;
+    SilentPrintUi silent_;
 };
 
 }  // namespace viewer::print
