@@ -30,7 +30,7 @@ std::string ViewerHost::coreMessage() {
     std::vector<char> buffer(256, '\0');
     XlsGetErrorMessage(buffer.data(), int(buffer.size()));
     buffer.back() = '\0';
-    return platform::cp932ToUtf8(buffer.data());
+    return platform::textToUtf8(buffer.data(), XE_GetTextEncoding());
 }
 
 int ViewerHost::get_Zoom() { return window_->view().zoom(); }
