@@ -3,6 +3,7 @@
 #include "common/control/ModuleVersion.h"
 #include "converter/ResultCodes.h"
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 #include "xlstmo2.h"
 
 #include <new>
