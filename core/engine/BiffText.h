@@ -1,7 +1,7 @@
 #pragma once
 // Text as the workbook stores it. BIFF8 keeps characters as 8-bit bytes when
 // every byte is below 0x80, else as UTF-16 converted from the interfaces'
-// encoding (TextEncoding.h); the parameters keep their old names.
+// encoding (TextEncoding.h: code page 932 unless switched to UTF-8).
 #include <cstdint>
 #include <string_view>
 
