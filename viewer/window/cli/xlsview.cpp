@@ -16,12 +16,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: xlsview BOOK.xls [--zoom Z] [--sheet N]\n"
+    "Usage: xlsview BOOK.xls [--zoom Z] [--sheet N] [--formatted]\n"
     "Shows an Excel 95 or 97 workbook in a window.\n"
     "\n"
     "Options:\n"
     "  --zoom Z      percent, 20 to 600 (default 100)\n"
     "  --sheet N     the sheet shown first, counted from 0 (default 0)\n"
+    "  --formatted   numbers as their number formats show them\n"
     "  -h, --help    this help\n"
     "  --version     the program's version\n"
     "\n"
@@ -39,8 +40,11 @@ bool parseInt(std::string_view text, int low, int high, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Texts from the library in UTF-8, as GTK shows them: every character of a BIFF8 book.
+    XE_SetTextEncoding(65001);
     std::string book;
     int zoom = 100, sheet = 0;
+    bool formatted = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -50,6 +54,10 @@ int main(int argc, char** argv) {
         if (arg == "--version") {
             std::puts("xlsview (Excel Vistrel) 1.0");
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+        if (arg == "--formatted") {
+            formatted = true;
+            continue;
         }
         if (arg == "--zoom" || arg == "--sheet") {
             if (i + 1 >= argc) {
@@ -98,6 +106,7 @@ int main(int argc, char** argv) {
     host.put_UrlName(book);
     if (!host.document().isOpen()) return 1;
     platform::setMessagePresenter(viewer::window::makeDialogPresenter());
+    host.document().setFormatted(formatted);
     host.put_Zoom(zoom);
     if (!host.window().switchSheet(sheet)) {
         std::fprintf(stderr, "xlsview: %s has no sheet %d\n", book.c_str(), sheet);
