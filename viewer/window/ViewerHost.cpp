@@ -47,6 +47,11 @@ void ViewerHost::put_ModeGrid(bool grid) {
     window_->setGridMode(grid);
 }
 
+void ViewerHost::put_Formatted(bool formatted) {
+    document_->setFormatted(formatted);
+    window_->refresh();
+}
+
 int ViewerHost::DoPrint(int, int) {
     platform::presentMessage("印刷", "印刷はこの環境では使用できません");
     return int(0x80000000u | kErrorOther);

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     host.put_UrlName(book);
     if (!host.document().isOpen()) return 1;
     platform::setMessagePresenter(viewer::window::makeDialogPresenter());
-    host.document().setFormatted(formatted);
+    host.put_Formatted(formatted);
     host.put_Zoom(zoom);
     if (!host.window().switchSheet(sheet)) {
         std::fprintf(stderr, "xlsview: %s has no sheet %d\n", book.c_str(), sheet);
