@@ -137,6 +137,51 @@ TEST_F(Utf8Texts, Biff8RoundTripKeepsEveryCharacter) {
     EXPECT_EQ(facts["sheets"][1]["cells"][0]["value"].get<std::string>(), longText);
 }
 
+// Number formats written and shown in UTF-8: the book's own codes, the
+// built-in Japanese forms, the Japanese colour words.
+TEST_F(Utf8Texts, FormatsShowInUtf8) {
+    TempDir dir;
+    const std::string path = dir.path("formats.xls");
+    struct Case {
+        std::string code;
+        double value;
+        std::string shown;
+        int colour;
+        std::string stored;  // the code as the book keeps it
+    };
+    const std::vector<Case> cases = {
+        {"#,##0.00 \"€\"", 1234.5, "1,234.50 €", 0, "#,##0.00 \"€\""},
+        {"yyyy\"年\"m\"月\"d\"日\"", 45000, "2023年3月15日", 0, "yyyy\"年\"m\"月\"d\"日\""},
+        {"[赤]0.0;[青]-0.0", -2.25, "-2.3", 12, "[Red]0.0;[Blue]-0.0"},
+        {"\"Größe:\" @", 0, "", 0, "\"Größe:\" @"},
+    };
+    std::vector<int> formats;
+    {
+        const int h = XM_Create97(path.c_str(), 1);
+        ASSERT_GE(h, 0);
+        for (const Case& c : cases) {
+            formats.push_back(XM_FmtNo(h, c.code.c_str()));
+            ASSERT_GE(formats.back(), 176) << c.code;
+        }
+        ASSERT_EQ(XM_WriteStr(h, 0, 0, 0, "x"), 0);
+        ASSERT_EQ(XM_Close(h), 0);
+    }
+    ReadBook book(path);
+    ASSERT_GE(book.h, 0);
+    char text[128];
+    for (size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_EQ(XM_GetFormat(book.h, formats[i], text, sizeof text), 0);
+        EXPECT_EQ(std::string(text), cases[i].stored);
+        if (cases[i].shown.empty()) continue;
+        int colour = -1;
+        ASSERT_EQ(XM_FormatValue(book.h, cases[i].value, formats[i], text, sizeof text, &colour), 0);
+        EXPECT_EQ(std::string(text), cases[i].shown) << cases[i].code;
+        EXPECT_EQ(colour, cases[i].colour) << cases[i].code;
+    }
+    ASSERT_EQ(XM_FormatValue(book.h, 45000, 58, text, sizeof text, nullptr), 0);
+    EXPECT_EQ(std::string(text), "令和5年3月15日");
+}
+
 // A BIFF5 book stores code page 932 bytes: what that code page lacks becomes
 // "?" and the call says so; what it has comes back whole.
 TEST_F(Utf8Texts, Biff5ReplacesWhatCodePage932Lacks) {
