@@ -120,6 +120,16 @@ TEST_F(Utf8Texts, Biff8RoundTripKeepsEveryCharacter) {
         for (size_t i = 0; i < kTexts.size(); ++i)
             ASSERT_EQ(XM_WriteStr(h, 0, 0, static_cast<int>(i), kTexts[i].c_str()), 0) << kTexts[i];
         ASSERT_EQ(XM_WriteStr(h, 1, 2, 3, longText.c_str()), 0);
+        // A formula with text in it, its cached text result, a sheet named in UTF-8.
+        FormulaResult cached{};
+        cached.kind = 3;
+        // (xlrd counts the characters of a cached text in code points, not
+        // UTF-16 units as the format does, so that text stays in the BMP.)
+        const std::string result = "Größe" + kTexts[0];
+        cached.textLength = static_cast<short>(result.size());
+        result.copy(cached.text, sizeof cached.text);
+        ASSERT_EQ(XM_SetRefSheet(h, 1, sheet.c_str()), 0);
+        ASSERT_EQ(XM_WriteFunc3(h, 1, 0, 0, ("=\"Größe😀\"&'" + sheet + "'!A1").c_str(), 15, &cached), 0);
         ASSERT_EQ(XM_Close(h), 0);
     }
     ReadBook book(path);
@@ -127,6 +137,7 @@ TEST_F(Utf8Texts, Biff8RoundTripKeepsEveryCharacter) {
     EXPECT_EQ(sheetName(book.h, 0), sheet);
     for (size_t i = 0; i < kTexts.size(); ++i) EXPECT_EQ(cellText(book.h, 0, 0, static_cast<int>(i)), kTexts[i]);
     EXPECT_EQ(cellText(book.h, 1, 2, 3), longText);
+    EXPECT_EQ(cellText(book.h, 1, 0, 0), "Größe" + kTexts[0]);
 
     const json facts = xlrdFacts(path);
     ASSERT_FALSE(facts.contains("error")) << facts.dump();
@@ -134,7 +145,8 @@ TEST_F(Utf8Texts, Biff8RoundTripKeepsEveryCharacter) {
     const json& cells = facts["sheets"][0]["cells"];
     ASSERT_EQ(cells.size(), kTexts.size());
     for (size_t i = 0; i < kTexts.size(); ++i) EXPECT_EQ(cells[i]["value"].get<std::string>(), kTexts[i]);
-    EXPECT_EQ(facts["sheets"][1]["cells"][0]["value"].get<std::string>(), longText);
+    EXPECT_EQ(facts["sheets"][1]["cells"][0]["value"].get<std::string>(), "Größe" + kTexts[0]);
+    EXPECT_EQ(facts["sheets"][1]["cells"][1]["value"].get<std::string>(), longText);
 }
 
 // Number formats written and shown in UTF-8: the book's own codes, the
