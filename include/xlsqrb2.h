@@ -179,7 +179,7 @@ XLSQRB2_API int XM_SetRefSheet(int handle, int sheet, const char* names);
 
 /* ---- Reading ---- */
 /* A book opened for reading answers queries from its file; write functions refuse it (-6). Texts come
- * back in code page 932, cut to the buffer size - 1 bytes and zero-terminated unless said otherwise. */
+ * back in the chosen encoding (code page 932 or UTF-8), cut to the buffer size - 1 bytes and zero-terminated unless said otherwise. */
 
 /* Opens a workbook file for reading; the handle, or -1 (no such file, no workbook, encrypted, protected, 32 books open). */
 XLSQRB2_API int XM_ReadOpen(const char* fileName);
