@@ -65,7 +65,7 @@ class ForeignLanguages : public Utf8Texts, public ::testing::WithParamInterface<
 
 // Every sheet name and text cell, by XM_Read and by the cell iterator.
 TEST_P(ForeignLanguages, TextsReadAsXlrd) {
-    const std::string path = fixture(std::string("languages/") + GetParam());
+    const std::string path = fixture(GetParam());
     const json facts = xlrdFacts(path);
     ASSERT_FALSE(facts.contains("error")) << facts.dump();
     ReadBook book(path);
@@ -98,10 +98,14 @@ TEST_P(ForeignLanguages, TextsReadAsXlrd) {
         EXPECT_EQ(position, 0);
         EXPECT_GT(iterated, 0);
     }
-    EXPECT_GE(texts, 20);
+    EXPECT_GE(texts, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, ForeignLanguages, ::testing::Values("libreoffice.xls", "gnumeric.xls"));
+// LibreOffice and gnumeric (BIFF8), and a BIFF5 book in code page 1252 whose
+// "Größe" and "€" code page 932 lacks.
+INSTANTIATE_TEST_SUITE_P(Writers, ForeignLanguages,
+                         ::testing::Values("languages/libreoffice.xls", "languages/gnumeric.xls",
+                                           "foreign/cp1252-biff5.xls"));
 
 // Written in UTF-8 mode and read back, by us and by xlrd: every character is kept.
 TEST_F(Utf8Texts, Biff8RoundTripKeepsEveryCharacter) {
