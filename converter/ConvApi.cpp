@@ -8,6 +8,7 @@
 #include "converter/PendingSettings.h"
 #include "converter/ResultCodes.h"
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 #include "xlstmo2.h"
 
 using namespace tmo;
@@ -24,13 +25,13 @@ int putName(std::optional<std::string>& slot, const char* name) noexcept {
     return 1;
 }
 
-// Cut to the room in a caller's buffer without splitting a double-byte character.
+// Cut to the room in a caller's buffer without splitting a character.
 void copyOut(const std::string& text, char* out, int size) {
     if (!out || size <= 0) return;
     size_t n = 0;
     const size_t room = static_cast<size_t>(size) - 1;
     while (n < text.size()) {
-        const size_t step = platform::isLeadByte(static_cast<uint8_t>(text[n])) && n + 1 < text.size() ? 2 : 1;
+        const size_t step = platform::charBytes(text, n, XE_GetTextEncoding());
         if (n + step > room) break;
         n += step;
     }
@@ -112,7 +113,7 @@ int _ConvGetErrorMessage(char* out, int size) {
         return 0;
     }
     try {
-        copyOut(platform::utf8ToCp932(errorText(code)), out, size);
+        copyOut(platform::utf8ToText(errorText(code), XE_GetTextEncoding()), out, size);
     } catch (...) {
         copyOut({}, out, size);
     }

@@ -12,8 +12,18 @@
 #include "converter/MessagePresenter.h"
 #include "converter/ResultCodes.h"
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 
 namespace tmo {
+namespace {
+
+// A code page 932 text of the input as the libraries take it: unchanged, or
+// in UTF-8 once the process speaks UTF-8.
+std::string forBook(const std::string& cp932) {
+    return XE_GetTextEncoding() == platform::kUtf8CodePage ? platform::cp932ToUtf8(cp932) : cp932;
+}
+
+}  // namespace
 
 size_t lengthWithoutTrailingBlanks(const std::string& text) {
     size_t end = 0;
@@ -46,7 +56,7 @@ public:
             ValueSlot& slot = slots[c];
             if (isTextAttribute(attribute)) {
                 slot.text.resize(lengthWithoutTrailingBlanks(slot.text));
-                if (!slot.text.empty()) book_.writeStr(static_cast<int>(c), r, slot.text.c_str(), xf);
+                if (!slot.text.empty()) book_.writeStr(static_cast<int>(c), r, forBook(slot.text).c_str(), xf);
             } else if (isNumericAttribute(attribute)) {
                 book_.writeDouble(static_cast<int>(c), r, slot.number, xf);
             }
@@ -101,14 +111,14 @@ int ConversionRun::convert() {
     if (book_.create(job_.outputName, job_.biff8, kSheetCount) < 0) return kCannotCreate;
     bookOpen_ = true;
     book_.selectSheet(0);
-    book_.sheetName(ff.sheet.sheetName);
+    book_.sheetName(forBook(ff.sheet.sheetName));
     for (size_t c = 0; c < ff.fields.size(); ++c) {
         ColumnFormat& column = ff.columns[c];
         const int col = static_cast<int>(c);
         book_.setColWidth(col, col, column.width);
-        const int font = book_.fontNo(kFaceName, column.fontSize, -1, (column.bold ? 1 : 0) + (column.italic ? 2 : 0), -1);
+        const int font = book_.fontNo(forBook(kFaceName), column.fontSize, -1, (column.bold ? 1 : 0) + (column.italic ? 2 : 0), -1);
         column.attrNo = book_.attrNo(-1, -1, column.align, font, -1);
-        const std::string& name = ff.fields[c].name;
+        const std::string name = forBook(ff.fields[c].name);
         if (!name.empty() && book_.writeStr(col, 0, name.c_str(), column.attrNo) < 0) {
             bookOpen_ = false;
             book_.close();

@@ -10,11 +10,13 @@
 #include "converter/NumberText.h"
 #include "converter/OutputBook.h"
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 
 namespace tmo {
 namespace {
 
 constexpr int kDefaultXf = 15;
+constexpr int kTextReplacedResult = -38;  // stored with "?" where code page 932 lacks a character
 
 bool validUtf8(std::string_view s, size_t& badAt) {
     size_t i = 0;
@@ -123,7 +125,9 @@ std::string sheetNameProblem(std::string_view name) {
     if (!validUtf8(name, bad)) return "a sheet name must be UTF-8 text";
     if (name.find_first_of("[]:*?/\\") != std::string_view::npos)
         return "a sheet name cannot hold any of [ ] : * ? / \\";
-    if (platform::characterCount(platform::utf8ToCp932(name)) > 31) return "a sheet name holds at most 31 characters";
+    const int codePage = XE_GetTextEncoding();
+    if (platform::characterCount(platform::utf8ToText(name, codePage), codePage) > 31)
+        return "a sheet name holds at most 31 characters";
     return {};
 }
 
@@ -177,7 +181,9 @@ PlainCsvOutcome convertPlainCsv(const PlainCsvJob& job) {
         return out;
     }
     book->selectSheet(0);
-    book->sheetName(platform::utf8ToCp932(sheet));
+    // The libraries take texts in code page 932 or, switched to it, UTF-8.
+    const bool utf8Texts = XE_GetTextEncoding() == platform::kUtf8CodePage;
+    book->sheetName(platform::utf8ToText(sheet, XE_GetTextEncoding()));
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t c = 0; c < rows[r].size(); ++c) {
             const std::string& field = rows[r][c];
@@ -186,8 +192,16 @@ PlainCsvOutcome convertPlainCsv(const PlainCsvJob& job) {
             int rc;
             if (csvNumber(field, number)) {
                 rc = book->writeDouble(static_cast<int>(c), static_cast<int>(r), number, kDefaultXf);
-            } else if (job.cp932) {
+            } else if (job.cp932 && !utf8Texts) {
                 rc = book->writeStr(static_cast<int>(c), static_cast<int>(r), field.c_str(), kDefaultXf);
+            } else if (utf8Texts) {
+                const std::string utf8 = job.cp932 ? platform::cp932ToUtf8(field) : field;
+                rc = book->writeStr(static_cast<int>(c), static_cast<int>(r), utf8.c_str(), kDefaultXf);
+                // A BIFF5 book stored "?" for characters code page 932 lacks.
+                if (rc == kTextReplacedResult) {
+                    ++out.lossyTexts;
+                    rc = 0;
+                }
             } else {
                 const std::string bytes = platform::utf8ToCp932(field);
                 if (platform::cp932ToUtf8(bytes) != field) ++out.lossyTexts;

@@ -1,6 +1,7 @@
 /* NPVistrel: displays and prints BIFF5/BIFF8 workbooks read through XlsQrb2.
  *
- * Texts are zero-terminated code page 932 (Shift-JIS) byte strings.
+ * Texts are zero-terminated code page 932 (Shift-JIS) byte strings, or UTF-8
+ * once XE_SetTextEncoding(65001) (xlsqrb2.h) switched the process.
  *
  * Viewer windows are GTK 3 widgets (GtkWidget*, passed as void*). A window
  * that is not a viewer window (any other pointer, or a viewer window already

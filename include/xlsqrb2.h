@@ -1,8 +1,11 @@
 /* XlsQrb2: create, read and change BIFF5/BIFF8 workbooks.
  *
  * Texts are zero-terminated code page 932 (Shift-JIS) byte strings, file
- * names included: UTF-8 text must be converted first (iconv_open("CP932",
- * "UTF-8")), or Japanese and other non-ASCII characters come out garbled. Cell
+ * names included, unless XE_SetTextEncoding(65001) switched the process to
+ * UTF-8; in code page 932 mode, UTF-8 text must be converted first
+ * (iconv_open("CP932", "UTF-8")), or non-ASCII characters come out garbled.
+ * Lengths and buffer sizes count bytes of the chosen encoding; texts cut to
+ * a buffer never end inside a character. Cell
  * positions are given column first, then row, both from 0. XM_ functions take
  * a book handle (0..31) and return 0 or a handle on success, a negative error
  * code on failure:
@@ -11,6 +14,8 @@
  *   -7 cell not found          -8 cached error      -31 bad length
  *   -32 bad position           -33 bad attribute    -34 bad parameter
  *   -35 no such sheet          -37 marker not found -40, -41 no memory
+ *   -38 text stored, but with "?" for characters code page 932 lacks (BIFF5
+ *       books in UTF-8 mode; the Xls functions return 0 with error number 38)
  *   -100, -101 formula errors
  */
 #ifndef XLSQRB2_H
@@ -53,6 +58,18 @@ XLSQRB2_API int XM_ReadClose(int handle);
 typedef void (*XE_DiagnosticSink)(const char* message, void* user);
 /* Installs the sink for the whole process (null: reports are dropped, the default). */
 XLSQRB2_API void XE_SetDiagnostics(XE_DiagnosticSink sink, void* user);
+
+/* ---- Text encoding ---- */
+
+/* Chooses the encoding of every text that crosses the interfaces of the
+   three libraries and their controls, for the whole process: 932 (Shift-JIS,
+   the default) or 65001 (UTF-8). BIFF8 books keep every character in either
+   mode; BIFF5 books store code page 932 bytes, so in UTF-8 mode a call that
+   stores a character that code page lacks stores "?" for it and returns -38.
+   0, -34 other code page, -6 while a book is open. */
+XLSQRB2_API int XE_SetTextEncoding(int codePage);
+/* 932 or 65001. */
+XLSQRB2_API int XE_GetTextEncoding(void);
 
 /* ---- Fonts and number formats ---- */
 
@@ -162,7 +179,7 @@ XLSQRB2_API int XM_SetRefSheet(int handle, int sheet, const char* names);
 
 /* ---- Reading ---- */
 /* A book opened for reading answers queries from its file; write functions refuse it (-6). Texts come
- * back in code page 932, cut to the buffer size - 1 bytes and zero-terminated unless said otherwise. */
+ * back in the chosen encoding (code page 932 or UTF-8), cut to the buffer size - 1 bytes and zero-terminated unless said otherwise. */
 
 /* Opens a workbook file for reading; the handle, or -1 (no such file, no workbook, encrypted, protected, 32 books open). */
 XLSQRB2_API int XM_ReadOpen(const char* fileName);

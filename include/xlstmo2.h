@@ -1,7 +1,9 @@
 /* XlsTmo2: converts CSV files and fixed-length record files (binary or EBCDIC),
  * described by a field definition file, into BIFF5/BIFF8 workbooks.
  *
- * Texts are zero-terminated code page 932 (Shift-JIS) byte strings. A job ends
+ * Texts are zero-terminated code page 932 (Shift-JIS) byte strings, or UTF-8
+ * once XE_SetTextEncoding(65001) (xlsqrb2.h) switched the process; input
+ * files keep their own code. A job ends
  * with a result code: 0 success, 10 stopped at the sheet's row limit, 100 and
  * above errors (100 busy, 101 no memory, 102 code table file missing, 111-115
  * bad options, 121 input unreadable, 131-134 field file errors, 141 CSV field

@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <map>
@@ -157,11 +158,128 @@ std::string utf16ToCp932(std::u16string_view text) {
 std::string utf8ToCp932(std::string_view text) { return utf8To932().run(text, "?", skipUtf8); }
 std::string cp932ToUtf8(std::string_view text) { return cp932ToUtf8Conv().run(text, "\xE3\x83\xBB", skipCp932); }
 
+namespace {
+
+std::u16string utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        const size_t n = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        char32_t c = n == 4 ? (b & 0x07) : n == 3 ? (b & 0x0F) : (b & 0x1F);
+        size_t k = 1;
+        for (; n != 0 && k < n && i + k < text.size(); ++k) {
+            const auto t = static_cast<uint8_t>(text[i + k]);
+            if ((t & 0xC0) != 0x80) break;
+            c = (c << 6) | (t & 0x3F);
+        }
+        const bool good = n != 0 && k == n && !(n == 3 && c < 0x800) && !(n == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
+                          !(c >= 0xD800 && c <= 0xDFFF);
+        if (!good) {
+            out.push_back(u'\uFFFD');
+            i += std::max<size_t>(k, 1);
+            continue;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::u16string textToUtf16(std::string_view text, int codePage) {
+    return codePage == kUtf8CodePage ? utf8ToUtf16(text) : cp932ToUtf16(text);
+}
+
+std::string utf16ToText(std::u16string_view text, int codePage) {
+    return codePage == kUtf8CodePage ? utf16ToUtf8(text) : utf16ToCp932(text);
+}
+
+std::string utf16leToText(const uint8_t* bytes, size_t unitCount, int codePage) {
+    if (codePage != kUtf8CodePage) return utf16leToCp932(bytes, unitCount);
+    std::u16string units(unitCount, u'\0');
+    for (size_t i = 0; i < unitCount; ++i) units[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    return utf16ToUtf8(units);
+}
+
+std::string utf8ToText(std::string_view utf8, int codePage) {
+    return codePage == kUtf8CodePage ? std::string(utf8) : utf8ToCp932(utf8);
+}
+
+std::string textToUtf8(std::string_view text, int codePage) {
+    return codePage == kUtf8CodePage ? std::string(text) : cp932ToUtf8(text);
+}
+
+size_t charBytes(std::string_view text, size_t at, int codePage) {
+    const auto b = static_cast<uint8_t>(text[at]);
+    size_t n = 1;
+    if (codePage == kUtf8CodePage) {
+        n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        // Only continuation bytes belong to the character.
+        size_t k = 1;
+        while (k < n && at + k < text.size() && (static_cast<uint8_t>(text[at + k]) & 0xC0) == 0x80) ++k;
+        return k;
+    }
+    if (isLeadByte(b) && at + 1 < text.size()) n = 2;
+    return n;
+}
+
 bool isLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
-int characterCount(std::string_view text) {
+int characterCount(std::string_view text, int codePage) {
     int count = 0;
+    if (codePage == kUtf8CodePage) {
+        // UTF-16 units, as the workbook counts them.
+        for (char c : text) {
+            const auto b = static_cast<uint8_t>(c);
+            if ((b & 0xC0) != 0x80) count += b >= 0xF0 ? 2 : 1;
+        }
+        return count;
+    }
     for (size_t i = 0; i < text.size(); ++i, ++count) {
         if (isLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() &&
             isTrailByte(static_cast<uint8_t>(text[i + 1])))
@@ -170,12 +288,13 @@ int characterCount(std::string_view text) {
     return count;
 }
 
-bool namesEqual(std::string_view a, std::string_view b) {
+bool namesEqual(std::string_view a, std::string_view b, int codePage) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         auto x = static_cast<uint8_t>(a[i]);
         auto y = static_cast<uint8_t>(b[i]);
-        if (isLeadByte(x) && i + 1 < a.size()) {
+        // UTF-8 bytes of other characters are never ASCII letters.
+        if (codePage != kUtf8CodePage && isLeadByte(x) && i + 1 < a.size()) {
             // A double-byte character compares exactly, trail byte included.
             if (x != y || a[i + 1] != b[i + 1]) return false;
             ++i;

@@ -25,11 +25,25 @@ std::u16string codePageToUtf16(std::string_view text, int codePage);
 std::string utf8ToCp932(std::string_view text);
 std::string cp932ToUtf8(std::string_view text);
 
+// Texts in a code page that the interfaces may be switched to: 932
+// (Shift-JIS) or 65001 (UTF-8). Bytes that are no character become U+30FB
+// from code page 932 and U+FFFD from UTF-8; characters code page 932 lacks
+// become "?", lone surrogates going to UTF-8 U+FFFD.
+constexpr int kUtf8CodePage = 65001;
+std::u16string textToUtf16(std::string_view text, int codePage);
+std::string utf16ToText(std::u16string_view text, int codePage);
+std::string utf16leToText(const uint8_t* bytes, size_t unitCount, int codePage);
+std::string utf8ToText(std::string_view utf8, int codePage);
+std::string textToUtf8(std::string_view text, int codePage);
+// The bytes of the character that starts at text[at] (1 at least, never past
+// the end): a code page 932 lead byte with its trail byte, a UTF-8 sequence.
+size_t charBytes(std::string_view text, size_t at, int codePage);
+
 bool isLeadByte(uint8_t b);
 bool isTrailByte(uint8_t b);
 // Characters of a name: a lead byte with a valid trail byte counts once.
-int characterCount(std::string_view text);
+int characterCount(std::string_view text, int codePage = 932);
 // Name comparison: single-byte letters without regard to case, other bytes exactly.
-bool namesEqual(std::string_view a, std::string_view b);
+bool namesEqual(std::string_view a, std::string_view b, int codePage = 932);
 
 }  // namespace platform

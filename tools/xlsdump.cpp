@@ -11,7 +11,6 @@
 
 #include <getopt.h>
 
-#include "platform/CodePage.h"
 #include "tools/cli/ProgramSupport.h"
 #include "xlsqrb2.h"
 
@@ -79,10 +78,7 @@ std::string formattedText(int book, int xf, double value, std::map<int, int>& fo
     if (XM_FormatValue(book, value, found->second, text, sizeof text, nullptr) != 0 &&
         XM_FormatValue(book, value, 0, text, sizeof text, nullptr) != 0)
         return numberText(value);
-    // Most formatted numbers are plain ASCII, which needs no conversion.
-    const char* p = text;
-    while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
-    return *p ? platform::cp932ToUtf8(text) : std::string(text);
+    return text;
 }
 
 // Prints one sheet; false when its cells could not all be read.
@@ -90,7 +86,7 @@ bool dumpSheet(int book, int sheet, bool formatted) {
     std::map<int, int> formatOfXf;
     char name[1024] = {};
     if (XM_GetSheetName(book, sheet, name, sizeof name) != 0) return false;
-    std::printf("# %s\n", platform::cp932ToUtf8(name).c_str());
+    std::printf("# %s\n", name);
 
     std::map<int, std::map<int, std::string>> cells;
     int maxCol = -1;
@@ -107,7 +103,7 @@ bool dumpSheet(int book, int sheet, bool formatted) {
         if (kind == 1 && std::strcmp(text.data(), "TRUE ") == 0 && isBoolean(book, sheet, col, row))
             cells[row][col] = "TRUE";
         else if (kind == 1)
-            cells[row][col] = platform::cp932ToUtf8(text.data());
+            cells[row][col] = text.data();
         else if ((kind == 2 || kind == 3) && formatted)
             cells[row][col] = formattedText(book, xf, number, formatOfXf);
         else if (kind == 2 || kind == 3)
@@ -139,6 +135,8 @@ int main(int argc, char** argv) {
                                       {"help", no_argument, nullptr, 'h'},
                                       {"version", no_argument, nullptr, 'V'},
                                       {nullptr, 0, nullptr, 0}};
+    // Every text in and out of the library in UTF-8, as the terminal has it.
+    XE_SetTextEncoding(65001);
     int only = -1;
     bool formatted = false;
     for (int c; (c = getopt_long(argc, argv, "s:fvhV", kOptions, nullptr)) != -1;) {

@@ -1,6 +1,7 @@
 #include "common/control/Dispatch.h"
 
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 
 #include <strings.h>
 
@@ -103,7 +104,7 @@ int32_t DispatchObject::reportError(int32_t number, int32_t eventId, std::u16str
     arg.u.pi4 = &number;
     fireEvent(eventId, &arg, 1);
     if (number == 0) return XLSAUTO_OK;
-    setErrorInfo(classId, platform::cp932ToUtf16(message()), helpFile, 3003);
+    setErrorInfo(classId, platform::textToUtf16(message(), XE_GetTextEncoding()), helpFile, 3003);
     return static_cast<int32_t>(0x80000000u | static_cast<uint32_t>(number));
 }
 
@@ -283,18 +284,17 @@ int32_t DispatchObject::vMemberInfo(XlsAutoObject* self, int32_t dispid, int* ki
     return failWith(XLSAUTO_E_MEMBERNOTFOUND, "Unknown dispatch id");
 }
 
-std::string toCp932(XlsAutoString text) {
+std::string toText(XlsAutoString text) {
     if (!text) return {};
-    return platform::utf16ToCp932(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text), XlsAutoStringLength(text)));
+    return toText(std::u16string_view(reinterpret_cast<const char16_t*>(text), XlsAutoStringLength(text)));
 }
 
-std::string toCp932(std::u16string_view text) { return platform::utf16ToCp932(text); }
+std::string toText(std::u16string_view text) { return platform::utf16ToText(text, XE_GetTextEncoding()); }
 
 XlsAutoString fromUtf16(std::u16string_view text) {
     return XlsAutoAllocString(reinterpret_cast<const uint16_t*>(text.data()), static_cast<uint32_t>(text.size()));
 }
 
-XlsAutoString fromCp932(std::string_view text) { return fromUtf16(platform::cp932ToUtf16(text)); }
+XlsAutoString fromText(std::string_view text) { return fromUtf16(platform::textToUtf16(text, XE_GetTextEncoding())); }
 
 }  // namespace control

@@ -147,11 +147,12 @@ bool coerceInt(const XlsAutoVariant* v, int& out);
 bool coerceDouble(const XlsAutoVariant* v, double& out);
 bool coerceText(const XlsAutoVariant* v, std::u16string& out);
 
-// Text conversion at the interface: UTF-16 strings to and from code page 932.
-std::string toCp932(XlsAutoString text);
-std::string toCp932(std::u16string_view text);
+// Text conversion at the interface: UTF-16 strings to and from the encoding
+// the libraries speak (code page 932 or UTF-8, XE_GetTextEncoding).
+std::string toText(XlsAutoString text);
+std::string toText(std::u16string_view text);
 // A new string for a result (null when out of memory).
-XlsAutoString fromCp932(std::string_view text);
+XlsAutoString fromText(std::string_view text);
 XlsAutoString fromUtf16(std::u16string_view text);
 
 }  // namespace control

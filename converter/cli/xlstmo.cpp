@@ -16,6 +16,7 @@
 #include "converter/MessagePresenter.h"
 #include "converter/PlainCsv.h"
 #include "tools/cli/ProgramSupport.h"
+#include "xlsqrb2.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ int convertCsv(const std::string& input, const std::string& output, tmo::PlainCs
         }
         job.output = out.path();
     }
+    // Texts go to the library in UTF-8: a BIFF8 book keeps every character.
+    XE_SetTextEncoding(65001);
     tmo::PlainCsvOutcome result = tmo::convertPlainCsv(job);
     if (!result.ok) {
         // The names in the message are the user's, not the temporary files'.

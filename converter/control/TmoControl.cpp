@@ -3,6 +3,7 @@
 #include "common/control/ModuleVersion.h"
 #include "converter/ResultCodes.h"
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 #include "xlstmo2.h"
 
 #include <new>
@@ -124,18 +125,19 @@ int32_t TmoControl::doVerb(int32_t verb) {
     if (verb != XLSAUTO_VERB_PROPERTIES) return DispatchObject::doVerb(verb);
     std::u16string* names[3] = {&props_.xlsName, &props_.oldName, &props_.fieldName};
     std::string utf8[3];
-    for (int i = 0; i < 3; ++i) utf8[i] = platform::cp932ToUtf8(toCp932(*names[i]));
+    const int codePage = XE_GetTextEncoding();
+    for (int i = 0; i < 3; ++i) utf8[i] = platform::textToUtf8(toText(*names[i]), codePage);
     if (!showFileNamePage(utf8[0], utf8[1], utf8[2], kPropCtrl))
         return failWith(XLSAUTO_E_FAIL, "The property page needs a display");
-    for (int i = 0; i < 3; ++i) *names[i] = platform::cp932ToUtf16(platform::utf8ToCp932(utf8[i]));
+    for (int i = 0; i < 3; ++i) *names[i] = platform::textToUtf16(platform::utf8ToText(utf8[i], codePage), codePage);
     return XLSAUTO_OK;
 }
 
 int32_t TmoControl::convStart() {
     _ConvPutExcelVer(props_.xlsVer);
-    _ConvPutXlsName(toCp932(props_.xlsName).c_str());
-    _ConvPutOldName(toCp932(props_.oldName).c_str());
-    _ConvPutFieldName(toCp932(props_.fieldName).c_str());
+    _ConvPutXlsName(toText(props_.xlsName).c_str());
+    _ConvPutOldName(toText(props_.oldName).c_str());
+    _ConvPutFieldName(toText(props_.fieldName).c_str());
     _ConvPutData(props_.data);
     _ConvPutKanji(props_.kanji);
     _ConvPutEndMessage(props_.endMessage);

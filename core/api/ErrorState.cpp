@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/engine/TextEncoding.h"
 #include "platform/MessagePresenter.h"
 #include "xlsqrb2.h"
 
@@ -21,7 +22,7 @@ struct Message {
     std::string_view text;
 };
 
-constexpr std::array<Message, 19> kMessages = {{
+constexpr std::array<Message, 20> kMessages = {{
     {1, "ファイルがオープンできない"},
     {2, "無効なファイルハンドル"},
     {3, "未オープンエラー"},
@@ -37,6 +38,7 @@ constexpr std::array<Message, 19> kMessages = {{
     {35, "データが無い"},
     {36, "データの終わり"},
     {37, "指定した変数が存在しない"},
+    {38, "コード932にない文字を置き換えた"},
     {40, "メモリー不足エラー１"},
     {41, "メモリー不足エラー２"},
     {50, "内部エラー"},
@@ -67,7 +69,10 @@ void reportNoMemory() noexcept {
 }
 
 CallScope::CallScope() noexcept {
-    if (callDepth++ == 0) warnedInCall = false;
+    if (callDepth++ == 0) {
+        warnedInCall = false;
+        clearTextReplaced();
+    }
 }
 CallScope::~CallScope() { --callDepth; }
 

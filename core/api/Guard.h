@@ -2,12 +2,14 @@
 // Nothing thrown inside the engine crosses the C boundary. Memory exhaustion,
 // thrown or answered by the engine as -40 or -41, sets error number 40 and
 // warns the user; a thrown one gives the function's no-memory result, and
-// anything else thrown its failure result.
+// anything else thrown its failure result. A call that stored text with
+// characters replaced (BIFF5 book, UTF-8 texts) says so instead of success.
 #include <exception>
 #include <new>
 
 #include "core/api/ErrorState.h"
 #include "core/engine/Errors.h"
+#include "core/engine/TextEncoding.h"
 
 namespace xls {
 
@@ -19,7 +21,7 @@ int guarded(int failure, F&& body, int noMemory = kNoMemory) noexcept {
     try {
         const int result = body();
         if (isNoMemory(result)) reportNoMemory();
-        return result;
+        return result == kOk && textReplacedInCall() ? kTextReplaced : result;
     } catch (const std::bad_alloc&) {
         reportNoMemory();
         return noMemory;
@@ -36,7 +38,7 @@ int guardedXls(F&& body) noexcept {
     try {
         const int result = body();
         if (isNoMemory(result)) reportNoMemory();
-        return xlsResult(result);
+        return xlsResult(result == kOk && textReplacedInCall() ? kTextReplaced : result);
     } catch (const std::bad_alloc&) {
         reportNoMemory();
         return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/engine/TextEncoding.h"
 #include "platform/CodePage.h"
 
 namespace xls {
@@ -76,8 +77,7 @@ PositionElement readElement(Reader& in, std::string_view text, int rowLimit) {
         size_t end = start;
         // A double-byte character is skipped whole: its second byte may be "_".
         while (end < text.size() && text[end] != ',' && !text.substr(end).starts_with("_[")) {
-            const bool pair = platform::isLeadByte(static_cast<uint8_t>(text[end])) && end + 1 < text.size();
-            end += pair ? 2 : 1;
+            end += textCharBytes(text, end);
         }
         e.markerName = std::string(text.substr(start, end - start));
         in.skipTo(end);

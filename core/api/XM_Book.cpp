@@ -33,7 +33,10 @@ int XM_Close(int handle) {
     return guarded(kWriteFailed, [&] {
         try {
             // A book opened for change ends its open too: the change is made.
-            return openActive(handle) ? finishOpen(handle, true) : closeBook(handle);
+            const int rc = openActive(handle) ? finishOpen(handle, true) : closeBook(handle);
+            // Replaced characters were reported when their texts came in.
+            clearTextReplaced();
+            return rc;
         } catch (...) {
             // Half written and half rebuilt, the book cannot be closed again:
             // it is freed all the same, as after a failed write.

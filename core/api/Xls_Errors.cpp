@@ -74,7 +74,7 @@ int XlsGetErrorMessage(char* buffer, int size) {
     const int number = errorNumber();
     // The message describes the error number; answering must not change it.
     try {
-        copyCut(platform::utf8ToCp932(errorMessage(number)), buffer, size);
+        copyCut(textFromUtf8(errorMessage(number)), buffer, size);
     } catch (const std::bad_alloc&) {
         reportNoMemory();
         return 0;

@@ -138,7 +138,7 @@ int32_t typeMismatch() { return DispatchObject::failWith(XLSAUTO_E_TYPEMISMATCH,
 void setResultText(XlsAutoVariant* result, const char* text) {
     if (!result) return;
     result->vt = XLSAUTO_VT_BSTR;
-    result->u.str = fromCp932(text);
+    result->u.str = fromText(text);
 }
 
 // An optional argument read by an integer reader: absent keeps the default.
@@ -152,7 +152,7 @@ bool optionalText(const Args& args, int i, std::optional<std::string>& text) {
     if (!v) return true;
     std::optional<std::u16string> read;
     if (!textFromVariant(read, *v)) return false;
-    if (read) text = toCp932(*read);
+    if (read) text = toText(*read);
     return true;
 }
 
@@ -225,7 +225,7 @@ int32_t XlsControl::call(int32_t dispid, int kind, const Args& all, XlsAutoVaria
         if (kind != P) break;
         if (!coerceText(value, text)) return typeMismatch();
         {
-            const std::string s = toCp932(text);
+            const std::string s = toText(text);
             switch (dispid) {
             case idFormat: XlsPutFormat(s.c_str(), cell); break;
             case idFontName: XlsPutFontName(s.c_str(), cell); break;
@@ -348,7 +348,7 @@ int32_t XlsControl::call(int32_t dispid, int kind, const Args& all, XlsAutoVaria
         if (!coerceText(args.at(0), text)) return typeMismatch();
         std::optional<std::string> answer;
         if (!optionalText(args, 1, answer)) return badArgument();
-        XlsPutFunc(toCp932(text).c_str(), answer ? answer->c_str() : nullptr, cell);
+        XlsPutFunc(toText(text).c_str(), answer ? answer->c_str() : nullptr, cell);
         return report();
     }
     case idBox: {
@@ -363,7 +363,7 @@ int32_t XlsControl::call(int32_t dispid, int kind, const Args& all, XlsAutoVaria
     case idReadBook:
     case idOpenBook: {
         if (!coerceText(args.at(0), text)) return typeMismatch();
-        const std::string name = toCp932(text);
+        const std::string name = toText(text);
         int id = 0;
         if (dispid == idCreateBook) {
             int version = 97, sheets = 3;
@@ -424,7 +424,7 @@ int32_t XlsControl::call(int32_t dispid, int kind, const Args& all, XlsAutoVaria
         int x = 0, y = 0;
         if (!optionalInt(args, 1, x, IntReader::first) || !optionalInt(args, 2, y, IntReader::first))
             return badArgument();
-        return setCell(CELL(toCp932(text).c_str(), x, y), result);
+        return setCell(CELL(toText(text).c_str(), x, y), result);
     }
     case idPos:
     case idPos2: {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/engine/TextEncoding.h"
 #include "platform/CodePage.h"
 
 namespace xls {
@@ -12,25 +13,40 @@ BiffText encodeText(std::string_view cp932) {
     if (ascii) {
         t.charCount = static_cast<uint32_t>(cp932.size());
         t.bytes.assign(cp932.begin(), cp932.end());
-    } else {
+    } else if (!utf8Texts()) {
         t.wide = true;
         t.bytes = platform::cp932ToUtf16le(cp932);
         t.charCount = static_cast<uint32_t>(t.bytes.size() / 2);
+    } else {
+        t.wide = true;
+        const std::u16string units = textToUtf16(cp932);
+        t.bytes.reserve(units.size() * 2);
+        for (char16_t u : units) {
+            t.bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+            t.bytes.push_back(static_cast<uint8_t>(u >> 8));
+        }
+        t.charCount = static_cast<uint32_t>(units.size());
     }
     return t;
 }
 
-std::string_view cutText(std::string_view cp932, size_t maxBytes) {
+namespace {
+
+std::string_view cutIn(std::string_view cp932, size_t maxBytes, int codePage) {
     if (cp932.size() <= maxBytes) return cp932;
     size_t end = 0;
     while (end < maxBytes) {
-        bool pair = platform::isLeadByte(static_cast<uint8_t>(cp932[end])) && end + 1 < cp932.size();
-        size_t step = pair ? 2 : 1;
+        const size_t step = platform::charBytes(cp932, end, codePage);
         if (end + step > maxBytes) break;
         end += step;
     }
     return cp932.substr(0, end);
 }
+
+}  // namespace
+
+std::string_view cutText(std::string_view text, size_t maxBytes) { return cutIn(text, maxBytes, textCodePage()); }
+std::string_view cutCp932(std::string_view cp932, size_t maxBytes) { return cutIn(cp932, maxBytes, 932); }
 
 void appendUnicodeString(ByteWriter& out, std::string_view cp932, CountWidth width) {
     BiffText t = encodeText(cp932);

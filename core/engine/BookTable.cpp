@@ -6,6 +6,7 @@
 #include "core/engine/GlobalsHead.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/DefaultStyles.h"
+#include "core/styles/Fonts.h"
 
 namespace xls {
 
@@ -53,7 +54,7 @@ int BookTable::create(const std::string& fileName, int sheetCount, int versionCo
     book->templateMode = forTemplate;
     book->defaultVertAlign = v.number == 2002 ? 1 : 2;
     book->fileName = fileName;
-    book->defaultFontName = v.flag ? "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e" : "\x96\xbe\x92\xa9";
+    book->defaultFontName = v.flag ? pGothicName() : minchoName();
     fillGlobalsHead(book->globalsHead, v.flag, sheetCount);
     if (!forTemplate) addDefaultStyles(*book);
     book->globalsTail.appendEmpty(op::EOF_);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/engine/BiffText.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/CellRecords.h"
 
 namespace xls {
@@ -33,7 +34,8 @@ int writeString(int handle, int sheetIndex, int col, int row, const char* text, 
                             [&](int x) { return records::labelSst(row, col, x, strings.add(s)); });
     }
     // Cut to what a cell holds, keeping double-byte characters whole.
-    s = cutText(s, 255);
+    const std::string stored = biff5Text(s);
+    s = cutCp932(stored, 255);
     return insertCellAt(at, xf, op::LABEL, [&](int x) { return records::label(row, col, x, s); });
 }
 

@@ -18,6 +18,7 @@ enum XlError : int {
     kBadParameter = -34,
     kNoSuchSheet = -35,
     kMarkerNotFound = -37,
+    kTextReplaced = -38,  // stored, with "?" for characters a BIFF5 book cannot hold
     kNoMemory = -40,
     kNoMemoryXf = -41,
     kFormulaError = -100,

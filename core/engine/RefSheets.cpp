@@ -5,6 +5,7 @@
 
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/Opcodes.h"
 
 namespace xls {
@@ -48,10 +49,12 @@ int setRefSheets(int handle, int sheetIndex, const char* list) {
         } else {
             sheet.externRefs.append(op::EXTERNCOUNT, ByteWriter(2).u16(static_cast<uint32_t>(names.size())).take());
         }
-        for (std::string_view name : names)
+        for (std::string_view shown : names) {
+            const std::string name = biff5Text(shown);
             sheet.externRefs.append(op::EXTERNSHEET,
                                     ByteWriter(2 + name.size()).u8(static_cast<uint32_t>(name.size())).u8(kOwnBookSheet)
                                         .text(name).take());
+        }
     }
     sheet.refSheets = list;
     return kOk;

@@ -8,6 +8,7 @@
 
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/Opcodes.h"
 #include "core/records/SheetRecords.h"
 #include "platform/CodePage.h"
@@ -30,7 +31,7 @@ int checkBook(int handle, Book*& book) {
 
 bool nameTaken(const Book& book, std::string_view name, int except) {
     for (int i = 0; i < book.sheetCount(); ++i)
-        if (i != except && platform::namesEqual(book.sheets[i].name, name)) return true;
+        if (i != except && platform::namesEqual(book.sheets[i].name, name, textCodePage())) return true;
     return false;
 }
 
@@ -214,7 +215,7 @@ int renameSheet(int handle, int sheetIndex, const char* name) {
     if (book->readOnly) return kWrongMode;
     if (!name || !*name) return kBadLength;
     const std::string_view newName(name);
-    const int length = book->isBiff8() ? platform::characterCount(newName) : static_cast<int>(newName.size());
+    const int length = book->isBiff8() ? platform::characterCount(newName, textCodePage()) : static_cast<int>(newName.size());
     if (length > kMaxNameLength) return kBadLength;
     if (sheetIndex < 0 || sheetIndex >= book->sheetCount()) return kBadSheet;
     book->currentSheet = sheetIndex;
@@ -226,17 +227,19 @@ int renameSheet(int handle, int sheetIndex, const char* name) {
     // length, a type byte, the name. Build every new body before changing any.
     BookLists lists;
     if (!book->isBiff8()) {
+        const std::string oldStored = biff5Text(sheet.name);
+        const std::string newStored = biff5Text(renamed);
         auto collect = [&](RecordList& list) {
             for (size_t i = 0; i < list.count(); ++i) {
                 const Record& r = list[i];
                 if (r.opcode != op::EXTERNSHEET || r.data.size() < 2) continue;
                 std::string_view named(reinterpret_cast<const char*>(r.data.data()) + 2, r.data.size() - 2);
-                if (!platform::namesEqual(named, sheet.name)) continue;
+                if (!platform::namesEqual(named, oldStored)) continue;
                 lists.change(list, i,
-                             ByteWriter(renamed.size() + 2)
-                                 .u8(static_cast<uint32_t>(renamed.size()))
+                             ByteWriter(newStored.size() + 2)
+                                 .u8(static_cast<uint32_t>(newStored.size()))
                                  .u8(r.data[1])
-                                 .text(renamed)
+                                 .text(newStored)
                                  .take());
             }
         };
@@ -431,7 +434,7 @@ int appendSheets(int handle, int count) {
     added.reserve(static_cast<size_t>(count));
     auto taken = [&](const std::string& name) {
         return nameTaken(*book, name, -1) ||
-               std::any_of(added.begin(), added.end(), [&](const Sheet& s) { return platform::namesEqual(s.name, name); });
+               std::any_of(added.begin(), added.end(), [&](const Sheet& s) { return platform::namesEqual(s.name, name, textCodePage()); });
     };
     for (int i = 0; i < count; ++i) {
         int number = book->sheetCount() + i + 1;

@@ -5,6 +5,7 @@
 #include "core/engine/BiffText.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/FixedRecords.h"
 #include "core/records/Opcodes.h"
 
@@ -244,7 +245,8 @@ Bytes boundSheetFor(const Book& book, const Sheet& sheet) {
     if (book.isBiff8()) {
         appendUnicodeString(w, sheet.name, CountWidth::Byte);
     } else {
-        std::string_view name = std::string_view(sheet.name).substr(0, 255);
+        const std::string stored = biff5Text(sheet.name);
+        std::string_view name = std::string_view(stored).substr(0, 255);
         w.u8(static_cast<uint32_t>(name.size())).text(name);
     }
     return w.take();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/engine/BiffText.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/Opcodes.h"
 #include "platform/CodePage.h"
 
@@ -12,37 +13,44 @@ namespace xls {
 std::string biffChars(const uint8_t* p, size_t avail, size_t count, bool wide) {
     if (wide) {
         count = std::min(count, avail / 2);
-        return platform::utf16leToCp932(p, count);
+        return platform::utf16leToText(p, count, textCodePage());
     }
     count = std::min(count, avail);
     if (std::all_of(p, p + count, [](uint8_t b) { return b < 0x80; }))
         return std::string(reinterpret_cast<const char*>(p), count);
     // 8-bit characters are the first 256 code points, not code page 932 bytes.
     std::u16string wideText(p, p + count);
-    return platform::utf16ToCp932(wideText);
+    return textFromUtf16(wideText);
 }
 
 std::string codePageText(std::string_view bytes, int codePage) {
-    if (codePage == 0 || codePage == 932 || std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
-        return std::string(bytes);
-    if (!platform::codePageKnown(codePage)) return std::string(bytes);
-    return platform::utf16ToCp932(platform::codePageToUtf16(bytes, codePage));
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; })) return std::string(bytes);
+    if (codePage == 0 || codePage == 932 || !platform::codePageKnown(codePage))
+        return utf8Texts() ? platform::cp932ToUtf8(bytes) : std::string(bytes);
+    return textFromUtf16(platform::codePageToUtf16(bytes, codePage));
 }
 
 TextForm textForm(const BookFile& file) { return {file.versionFlag == 1, file.codePage}; }
 
 std::string sharedString(const SharedStrings& strings, uint32_t index) {
     const std::u16string* text = strings.fileString(index);
-    return text ? platform::utf16ToCp932(*text) : std::string{};
+    return text ? textFromUtf16(*text) : std::string{};
 }
+
+namespace {
+
+std::string_view lengthPrefixedBytes(RecordData d, size_t offset) {
+    const size_t count = d.u16(offset);
+    const size_t from = offset + 2;
+    if (from >= d.n) return {};
+    return std::string_view(reinterpret_cast<const char*>(d.p + from), std::min(count, d.n - from));
+}
+
+}  // namespace
 
 std::string lengthPrefixedText(RecordData d, size_t offset, bool biff8) {
     const size_t count = d.u16(offset);
-    if (!biff8) {
-        size_t from = offset + 2;
-        if (from >= d.n) return {};
-        return std::string(reinterpret_cast<const char*>(d.p + from), std::min(count, d.n - from));
-    }
+    if (!biff8) return codePageText(lengthPrefixedBytes(d, offset), 0);
     const uint8_t options = d.u8(offset + 2);
     size_t from = offset + 3;
     if (options & 0x08) from += 2;  // rich-text run count
@@ -64,8 +72,7 @@ int copyText(std::string_view text, char* buffer, int size) {
 namespace xls {
 
 std::string lengthPrefixedText(RecordData d, size_t offset, TextForm form) {
-    std::string text = lengthPrefixedText(d, offset, form.biff8);
-    return form.biff8 ? text : codePageText(text, form.codePage);
+    return form.biff8 ? lengthPrefixedText(d, offset, true) : codePageText(lengthPrefixedBytes(d, offset), form.codePage);
 }
 
 std::string stringRecordText(RecordReader& in, TextForm form) {
@@ -103,7 +110,7 @@ std::string stringRecordText(RecordReader& in, TextForm form) {
         }
     }
     if (!form.biff8) return codePageText(bytes, form.codePage);
-    return platform::utf16ToCp932(wide);
+    return textFromUtf16(wide);
 }
 
 }  // namespace xls

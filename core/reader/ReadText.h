@@ -1,6 +1,6 @@
 #pragma once
-// Texts as a read file stores them, turned into code page 932, and handed
-// to callers' buffers.
+// Texts as a read file stores them, turned into the interfaces' encoding
+// (code page 932 or UTF-8, TextEncoding.h), and handed to callers' buffers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,13 +12,14 @@
 namespace xls {
 
 // count characters from p, of which avail bytes exist: UTF-16 when wide,
-// else 8-bit characters (U+0000..U+00FF), converted to code page 932.
+// else 8-bit characters (U+0000..U+00FF), converted to the interfaces' encoding.
 std::string biffChars(const uint8_t* p, size_t avail, size_t count, bool wide);
 
 // Bytes of a BIFF5 book in its code page (codePage, 0 when the book names
-// none) in code page 932: taken as they are for 932, none or a code page
-// the system does not know; else converted, characters that code page 932
-// lacks becoming "?".
+// none) in the interfaces' encoding. In code page 932 mode they are taken as
+// they are for 932, none or a code page the system does not know; else
+// converted, characters that code page 932 lacks becoming "?". In UTF-8 mode
+// those three are read as code page 932.
 std::string codePageText(std::string_view bytes, int codePage);
 
 // How a read book stores its texts.
@@ -28,7 +29,7 @@ struct TextForm {
 };
 TextForm textForm(const BookFile& file);
 
-// Shared string index of the file in code page 932; empty when the file has none.
+// Shared string index of the file in the interfaces' encoding; empty when the file has none.
 std::string sharedString(const SharedStrings& strings, uint32_t index);
 
 // A text with a 16-bit length at offset (LABEL and RSTRING at 6, STRING at
@@ -44,7 +45,7 @@ std::string lengthPrefixedText(RecordData d, size_t offset, TextForm form);
 std::string stringRecordText(RecordReader& in, TextForm form);
 
 // Copies text into a caller's buffer of size bytes: cut to size - 1 bytes
-// without splitting a double-byte character, then zero-terminated. Returns
+// without splitting a character, then zero-terminated. Returns
 // the bytes copied; nothing is written when size is below 1.
 int copyText(std::string_view text, char* buffer, int size);
 

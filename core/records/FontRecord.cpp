@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/engine/BiffText.h"
+#include "core/engine/TextEncoding.h"
 
 namespace xls::records {
 
@@ -42,7 +43,8 @@ Bytes font(const FontHead& head, std::string_view nameCp932, bool biff8) {
         // Each code page 932 byte gives at most one UTF-16 unit, so the count fits.
         out.u8(t.charCount).u8(t.wide ? 1 : 0).raw(t.bytes);
     } else {
-        out.u8(static_cast<uint32_t>(nameCp932.size())).text(nameCp932);
+        const std::string stored = biff5Text(nameCp932).substr(0, kMaxNameUnits);
+        out.u8(static_cast<uint32_t>(stored.size())).text(stored);
     }
     return out.take();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/engine/BiffText.h"
+#include "core/engine/TextEncoding.h"
 
 namespace xls::records {
 
@@ -38,7 +39,8 @@ Bytes format(uint16_t index, std::string_view text, bool biff8) {
         BiffText t = encodeText(text);
         out.u16(t.charCount).u8(t.wide ? 1 : 0).raw(t.bytes);
     } else {
-        if (text.size() > 255) text = text.substr(0, 255);
+        const std::string stored = biff5Text(text);
+        text = std::string_view(stored).substr(0, 255);
         out.u8(static_cast<uint32_t>(text.size())).text(text);
     }
     return out.take();

@@ -1,6 +1,7 @@
 #include "core/records/FormulaRecord.h"
 
 #include "core/engine/BiffText.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/Opcodes.h"
 
 namespace xls::records {
@@ -44,7 +45,8 @@ Bytes stringRecord(std::string_view cp932, bool biff8) {
     if (biff8) {
         appendUnicodeString(data, cp932, CountWidth::Word);
     } else {
-        data.u16(static_cast<uint32_t>(cp932.size())).text(cp932);
+        const std::string stored = biff5Text(cp932);
+        data.u16(static_cast<uint32_t>(stored.size())).text(stored);
     }
     ByteWriter w(4 + data.size());
     w.u16(op::STRING).u16(static_cast<uint32_t>(data.size())).raw(data.bytes());

@@ -3,6 +3,7 @@
 #include "core/engine/Book.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/FontRecord.h"
 #include "core/styles/AttrTable.h"
 #include "platform/CodePage.h"
@@ -20,14 +21,17 @@ std::string fontName(const Bytes& body, bool biff8) {
     const size_t count = body[countAt];
     if (!biff8) {
         if (body.size() < countAt + 1 + count) return {};
-        return std::string(reinterpret_cast<const char*>(&body[countAt + 1]), count);
+        const std::string bytes(reinterpret_cast<const char*>(&body[countAt + 1]), count);
+        return utf8Texts() ? platform::cp932ToUtf8(bytes) : bytes;
     }
     if (body.size() < countAt + 2) return {};
     const bool wide = body[countAt + 1] & 1;
     const size_t start = countAt + 2;
     if (body.size() < start + (wide ? count * 2 : count)) return {};
-    if (wide) return platform::utf16leToCp932(&body[start], count);
-    return std::string(reinterpret_cast<const char*>(&body[start]), count);
+    if (wide) return platform::utf16leToText(&body[start], count, textCodePage());
+    if (!utf8Texts()) return std::string(reinterpret_cast<const char*>(&body[start]), count);
+    // 8-bit characters are U+0000..U+00FF.
+    return textFromUtf16(std::u16string(&body[start], &body[start] + count));
 }
 
 }  // namespace

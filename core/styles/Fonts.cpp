@@ -4,6 +4,7 @@
 
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/FontRecord.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/Formats.h"
@@ -29,7 +30,7 @@ Bytes biff5Row(uint16_t options, uint16_t weight) {
     h.height = 220;
     h.options = options;
     h.weight = weight;
-    return records::font(h, kMinchoName, false);
+    return records::font(h, minchoName(), false);
 }
 
 DefaultFontTable& table() {
@@ -55,6 +56,14 @@ void rewriteFont(Book& book, size_t i, uint16_t height, std::string_view name, i
 
 }  // namespace
 
+std::string_view minchoName() { return utf8Texts() ? "明朝" : "\x96\xbe\x92\xa9"; }
+std::string_view pGothicName() {
+    return utf8Texts() ? "ＭＳ Ｐゴシック" : "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
+}
+std::string_view pMinchoName() {
+    return utf8Texts() ? "ＭＳ Ｐ明朝" : "\x82\x6c\x82\x72 \x82\x6f\x96\xbe\x92\xa9";
+}
+
 DefaultFontTable initialDefaultFontTable() {
     DefaultFontTable t;
     t[0] = {biff5Row(0, 400), biff5Row(0x0001, 700), biff5Row(0x0002, 400), biff5Row(0x0003, 700), biff5Row(0, 400)};
@@ -73,7 +82,7 @@ double clampFontSize(double size) {
 }
 
 int buildFont(bool biff8, std::string_view name, double size, int colour, int style, int underline, Bytes& out) {
-    if (name.empty()) name = kMinchoName;
+    if (name.empty()) name = minchoName();
     if (name.size() > kMaxFontNameBytes) return kBadLength;
 
     records::FontHead h;
@@ -108,7 +117,7 @@ void addDefaultFontsAndFormats(Book& book) {
     for (const Bytes& row : table()[biff8 ? 1 : 0]) {
         bool unnamed = biff8 && row.size() > records::kFontHeadSize && row[records::kFontHeadSize] == 0;
         auto head = unnamed ? records::decodeFontHead(row) : std::nullopt;
-        book.fonts.append(op::FONT, head ? records::font(*head, kPGothicName, true) : row);
+        book.fonts.append(op::FONT, head ? records::font(*head, pGothicName(), true) : row);
     }
     addBuiltInFormats(book);
 }
@@ -135,12 +144,12 @@ int setBookDefaultFont(Book& book, const char* name, double size) {
     if (!book.isBiff8()) {
         if (book.fonts.count() > 0) rewriteFont(book, 0, twips(size), newName, -1);
     } else {
-        bool mincho = endsWith(newName, kMinchoName);
+        bool mincho = endsWith(newName, minchoName());
         int family = mincho ? 1 : -1;
         size_t visit = std::min<size_t>(book.fonts.count(), kDefaultFontRows);
         if (visit > 0) rewriteFont(book, 0, twips(size), newName, family);
         // The small font at index 5 follows the default font's style.
-        if (visit > 4) rewriteFont(book, 4, mincho ? twips(7.0) : twips(6.0), mincho ? kPMinchoName : kPGothicName, family);
+        if (visit > 4) rewriteFont(book, 4, mincho ? twips(7.0) : twips(6.0), mincho ? pMinchoName() : pGothicName(), family);
     }
     book.defaultFontName = std::move(newName);
     book.defaultFontSize = size;

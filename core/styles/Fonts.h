@@ -14,11 +14,10 @@ struct Book;
 constexpr int kDefaultFontRows = 5;
 constexpr size_t kMaxFontNameBytes = 32;
 
-// Font names in code page 932.
-inline constexpr std::string_view kMinchoName = "\x96\xbe\x92\xa9";  // 明朝
-inline constexpr std::string_view kPGothicName =
-    "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ Ｐゴシック
-inline constexpr std::string_view kPMinchoName = "\x82\x6c\x82\x72 \x82\x6f\x96\xbe\x92\xa9";  // ＭＳ Ｐ明朝
+// Font names in the interfaces' encoding (code page 932 or UTF-8).
+std::string_view minchoName();   // 明朝
+std::string_view pGothicName();  // ＭＳ Ｐゴシック
+std::string_view pMinchoName();  // ＭＳ Ｐ明朝
 
 // FONT record bodies that new books start with, [version flag][row]. Row r
 // becomes font list position r. A BIFF8 row without name characters gets

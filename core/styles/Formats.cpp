@@ -2,6 +2,7 @@
 
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/FormatRecord.h"
 #include "core/records/Opcodes.h"
 #include "platform/CodePage.h"
@@ -64,9 +65,9 @@ std::string translateFormatWords(std::string_view text) {
     while (i < text.size()) {
         auto c = static_cast<uint8_t>(text[i]);
         // A double-byte character moves as a whole: its trail byte may look like "[".
-        if (platform::isLeadByte(c) && i + 1 < text.size()) {
-            out.append(text.substr(i, 2));
-            i += 2;
+        if (const size_t n = textCharBytes(text, i); n > 1) {
+            out.append(text.substr(i, n));
+            i += n;
             continue;
         }
         out.push_back(static_cast<char>(c));
@@ -75,9 +76,10 @@ std::string translateFormatWords(std::string_view text) {
             quoted = !quoted;
         } else if (c == '[' && !quoted) {
             for (const ColourWord& w : kColourWords) {
-                if (text.substr(i, 2) == w.word) {
+                const std::string word = utf8Texts() ? platform::cp932ToUtf8(w.word) : std::string(w.word);
+                if (text.substr(i, word.size()) == word) {
                     out.append(w.english);
-                    i += 2;
+                    i += word.size();
                 }
             }
         }

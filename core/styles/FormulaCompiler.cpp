@@ -7,6 +7,7 @@
 
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
+#include "core/engine/TextEncoding.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/FormulaTokens.h"
 #include "platform/CodePage.h"
@@ -74,9 +75,9 @@ std::string nameKey(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (platform::isLeadByte(static_cast<uint8_t>(s[i])) && i + 1 < s.size()) {
-            out += s[i];
-            out += s[++i];
+        if (const size_t n = textCharBytes(s, i); n > 1) {
+            out.append(s.substr(i, n));
+            i += n - 1;
         } else {
             out += upper(s[i]);
         }
@@ -253,10 +254,10 @@ private:
 };
 
 void Compiler::takeChar(std::string& into) {
-    char c = s_[pos_++];
-    into += c;
     // A double-byte character's trail byte is never a special character.
-    if (platform::isLeadByte(static_cast<uint8_t>(c)) && !atEnd()) into += s_[pos_++];
+    const size_t n = textCharBytes(s_, pos_);
+    into.append(s_.substr(pos_, n));
+    pos_ += n;
 }
 
 Word Compiler::readWord() {
@@ -579,7 +580,7 @@ void Compiler::referenceOperand(const Reference& r) {
 
 int Compiler::sheetIndex(std::string_view name) {
     if (ctx_.bookSheets.empty() || name.empty()) fail();
-    auto same = [&](std::string_view s) { return platform::namesEqual(s, name); };
+    auto same = [&](std::string_view s) { return platform::namesEqual(s, name, textCodePage()); };
     auto found = std::find_if(ctx_.bookSheets.begin(), ctx_.bookSheets.end(), same);
     if (found == ctx_.bookSheets.end()) fail();
     if (std::none_of(ctx_.refSheets.begin(), ctx_.refSheets.end(), same)) fail();
@@ -588,7 +589,7 @@ int Compiler::sheetIndex(std::string_view name) {
 }
 
 void Compiler::noteName(std::string_view name) {
-    auto same = [&](const std::string& s) { return platform::namesEqual(s, name); };
+    auto same = [&](const std::string& s) { return platform::namesEqual(s, name, textCodePage()); };
     size_t known = ctx_.formulaNames ? ctx_.formulaNames->size() : 0;
     if (ctx_.formulaNames && std::any_of(ctx_.formulaNames->begin(), ctx_.formulaNames->end(), same)) return;
     if (std::any_of(out_.addedNames.begin(), out_.addedNames.end(), same)) return;

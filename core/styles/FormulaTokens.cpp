@@ -1,6 +1,7 @@
 #include "core/styles/FormulaTokens.h"
 
 #include "core/engine/BiffText.h"
+#include "core/engine/TextEncoding.h"
 
 namespace xls {
 namespace {
@@ -12,6 +13,12 @@ uint16_t relativeFlags(const CellCorner& c) {
     return static_cast<uint16_t>((c.rowRelative ? kRowRelative : 0) | (c.colRelative ? kColRelative : 0));
 }
 
+// A BIFF5 string: byte count, then the code page 932 bytes.
+void appendBiff5Text(ByteWriter& out, std::string_view text) {
+    const std::string stored = biff5Text(text);
+    out.u8(static_cast<uint32_t>(stored.size())).text(stored);
+}
+
 }  // namespace
 
 void TokenWriter::string(std::string_view cp932) {
@@ -19,7 +26,7 @@ void TokenWriter::string(std::string_view cp932) {
     if (biff8_) {
         appendUnicodeString(tokens_, cp932, CountWidth::Byte);
     } else {
-        tokens_.u8(static_cast<uint32_t>(cp932.size())).text(cp932);
+        appendBiff5Text(tokens_, cp932);
     }
 }
 
@@ -105,7 +112,7 @@ void TokenWriter::array(const ArrayConstant& a) {
             if (biff8_)
                 appendUnicodeString(arrays_, e.text, CountWidth::Word);
             else
-                arrays_.u8(static_cast<uint32_t>(e.text.size())).text(e.text);
+                appendBiff5Text(arrays_, e.text);
             break;
         case ArrayElement::Kind::Bool:
             arrays_.u8(0x04).u8(e.number != 0 ? 1 : 0).fill(0, 7);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "core/engine/TextEncoding.h"
 #include "platform/CodePage.h"
 
 namespace xls {
@@ -91,7 +92,7 @@ bool sameLetters(std::string_view s, char letter) {
 
 // Length of the character at s[i]: two for a code page 932 lead byte with its trail byte.
 size_t charLength(std::string_view s, size_t i) {
-    return (platform::isLeadByte(static_cast<uint8_t>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    return textCharBytes(s, i);
 }
 
 // A decimal number 0.d1d2d3... x 10^exponent with 15 significant digits at most:
@@ -189,7 +190,9 @@ const Era& eraOf(int y, int m, int d) {
     return kEras.back();
 }
 
-const std::string& cp932(const char* utf8) {
+// A fixed text in the interfaces' encoding.
+std::string_view fixedText(const char* utf8) {
+    if (utf8Texts()) return utf8;
     // A handful of fixed texts, converted on first use.
     static std::vector<std::pair<const char*, std::string>> made;
     for (auto& [key, text] : made)
@@ -628,13 +631,13 @@ std::string formatDate(const Section& s, double value, bool date1904) {
         case Kind::ElapsedSecond: out += padded(p.totalSeconds, t.count); break;
         case Kind::Era:
             if (t.count == 1) out += era.letter;
-            else if (t.count == 2) out += cp932(era.initial);
-            else out += cp932(era.name);
+            else if (t.count == 2) out += fixedText(era.initial);
+            else out += fixedText(era.name);
             break;
         case Kind::EraYear: out += padded(p.year - era.year + 1, std::min(t.count, 2)); break;
         case Kind::JpWeekday:
-            out += cp932(kJpWeekdays[static_cast<size_t>(p.weekday)]);
-            if (t.count >= 4) out += cp932("曜日");
+            out += fixedText(kJpWeekdays[static_cast<size_t>(p.weekday)]);
+            if (t.count >= 4) out += fixedText("曜日");
             break;
         default: break;
         }
@@ -1115,13 +1118,16 @@ constexpr std::array<BuiltIn, 57> kBuiltIns = {{
 }  // namespace
 
 std::string_view builtInFormatCode(int index) {
-    static const std::vector<std::string> codes = [] {
+    auto make = [](int codePage) {
         std::vector<std::string> v(kBuiltIns.size() + 2);
-        for (const BuiltIn& b : kBuiltIns) v[static_cast<size_t>(b.index)] = platform::utf8ToCp932(b.code);
-        v[57] = platform::utf8ToCp932("[$-411]ge.m.d");
-        v[58] = platform::utf8ToCp932("[$-411]ggge\"年\"m\"月\"d\"日\"");
+        for (const BuiltIn& b : kBuiltIns) v[static_cast<size_t>(b.index)] = platform::utf8ToText(b.code, codePage);
+        v[57] = platform::utf8ToText("[$-411]ge.m.d", codePage);
+        v[58] = platform::utf8ToText("[$-411]ggge\"年\"m\"月\"d\"日\"", codePage);
         return v;
-    }();
+    };
+    static const std::vector<std::string> cp932Codes = make(932);
+    static const std::vector<std::string> utf8Codes = make(platform::kUtf8CodePage);
+    const std::vector<std::string>& codes = utf8Texts() ? utf8Codes : cp932Codes;
     if (index < 0 || static_cast<size_t>(index) >= codes.size()) return {};
     return codes[static_cast<size_t>(index)];
 }

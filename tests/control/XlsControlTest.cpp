@@ -21,6 +21,7 @@ protected:
     void SetUp() override { ctl = control::XlsControl::create(); }
     void TearDown() override {
         XlsAllClose();
+        XE_SetTextEncoding(932);  // back to the default, should a UTF-8 test have failed
         XlsAutoRelease(ctl);
         XlsSetErrorNo(0);
     }
@@ -154,6 +155,23 @@ TEST_F(XlsControlTest, CellChainingAndValues) {
     // A cell with nothing in it reads as empty text.
     ASSERT_EQ(invoke("Cell", XLSAUTO_PROPERTYGET, args(Var::str(u"H9"))), XLSAUTO_OK);
     EXPECT_EQ(getText("Str"), u"");
+}
+
+// With the libraries switched to UTF-8, texts through the control keep every
+// character, file names included.
+TEST_F(XlsControlTest, Utf8ModeKeepsEveryCharacter) {
+    ASSERT_EQ(XE_SetTextEncoding(65001), 0);
+    const std::u16string path = platform::textToUtf16(dir.path("Übersicht 😀.xls"), 65001);
+    const std::u16string text = u"Äcker, œuvre, Ωμέγα, Жжж, 中文 😀";
+    ASSERT_EQ(invoke("CreateBook", XLSAUTO_METHOD, args(Var::str(path))), XLSAUTO_OK);
+    ASSERT_EQ(invoke("Cell", XLSAUTO_PROPERTYGET, args(Var::str(u"B2"))), XLSAUTO_OK);
+    EXPECT_EQ(put("Str", Var::str(text)), XLSAUTO_OK);
+    EXPECT_EQ(put("SheetName", Var::str(u"Größe 😀")), XLSAUTO_OK);
+    EXPECT_EQ(invoke("CloseBook", XLSAUTO_METHOD, {}), XLSAUTO_OK);
+    ASSERT_EQ(invoke("ReadBook", XLSAUTO_METHOD, args(Var::str(path))), XLSAUTO_OK);
+    ASSERT_EQ(invoke("Cell", XLSAUTO_PROPERTYGET, args(Var::str(u"B2"))), XLSAUTO_OK);
+    EXPECT_EQ(getText("Str"), text);
+    EXPECT_EQ(getText("SheetName"), u"Größe 😀");
 }
 
 TEST_F(XlsControlTest, TheBookIdComesBackThroughAnEmptyOutArgument) {

@@ -320,3 +320,21 @@ TEST(ConversionRun, TheCallersOwnCurrentBookMakesTheJobFail) {
     EXPECT_EQ(again, 0);
     XM_Cancel(again);
 }
+
+// With the libraries switched to UTF-8, what the input holds in code page 932
+// reaches the book in UTF-8: cell texts, the sheet name, headings, the font.
+TEST(ConversionRun, Utf8ModeHandsTheBookUtf8) {
+    Scratch s;
+    RecordedJobs jobs;
+    ASSERT_EQ(XE_SetTextEncoding(65001), 0);
+    const int rc = s.convert(sjis("売上\n品名,ANK\n"), sjis("漢字\nｶﾅ abc\n"), "CSV");
+    EXPECT_EQ(XE_SetTextEncoding(932), 0);
+    EXPECT_EQ(rc, 0);
+    const BookLog& log = *jobs.log;
+    EXPECT_EQ(log.sheetName, "売上");
+    EXPECT_EQ(text(log, 0, 0), "品名");
+    EXPECT_EQ(text(log, 1, 0), "漢字");
+    EXPECT_EQ(text(log, 2, 0), "ｶﾅ abc");
+    ASSERT_FALSE(log.fonts.empty());
+    EXPECT_EQ(log.fonts[0].face, "明朝");
+}

@@ -799,12 +799,14 @@ TEST_F(ViewerWindow, XlsviewAnswersItsCommandLineAndShowsTheBookIn600By400) {
     EXPECT_EQ(run({XLSVIEW_PATH, books->japanese, "--zoom", "10"}).status, 2);
     EXPECT_EQ(run({XLSVIEW_PATH, books->japanese, "--bogus"}).status, 2);
     EXPECT_EQ(run({XLSVIEW_PATH, books->japanese, "--sheet", "9"}).status, 1);
+    EXPECT_EQ(run({XLSVIEW_PATH, books->japanese, "--formatted", "--sheet", "9"}).status, 1);
     const auto broken = run({XLSVIEW_PATH, books->broken});
     EXPECT_EQ(broken.status, 1);
     EXPECT_FALSE(broken.err.empty());
 
     gchar* argv[] = {const_cast<gchar*>(XLSVIEW_PATH), const_cast<gchar*>(books->japanese.c_str()),
-                     const_cast<gchar*>("--zoom"), const_cast<gchar*>("150"), nullptr};
+                     const_cast<gchar*>("--zoom"), const_cast<gchar*>("150"), const_cast<gchar*>("--formatted"),
+                     nullptr};
     GPid pid = 0;
     ASSERT_TRUE(g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid, nullptr));
     std::string id;

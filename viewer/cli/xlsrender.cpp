@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/CodePage.h"
 #include "platform/drawing/CairoSurface.h"
 #include "tools/cli/ProgramSupport.h"
 #include "viewer/ViewerDocument.h"
@@ -172,7 +171,7 @@ int parseOptions(int argc, char** argv, Options& o) {
 std::string coreMessage() {
     char message[256] = {};
     XlsGetErrorMessage(message, sizeof message);
-    return platform::cp932ToUtf8(message);
+    return message;
 }
 
 }  // namespace
@@ -256,6 +255,8 @@ static int render(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    // Texts from the library in UTF-8, as the terminal and the fonts take them.
+    XE_SetTextEncoding(65001);
     try {
         return render(argc, argv);
     } catch (const std::exception& e) {

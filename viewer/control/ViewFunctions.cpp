@@ -12,6 +12,7 @@
 #include "viewer/control/ViewFunctions.h"
 #include "viewer/control/VistControl.h"
 #include "viewer/control/ViewerWindows.h"
+#include "xlsqrb2.h"
 
 namespace control {
 namespace {
@@ -58,7 +59,7 @@ private:
 
 void putDefaultPrinter(VistControl& c) { c.putDevMode(defaults().printer.data()); }
 
-std::u16string wide(const char* name) { return platform::cp932ToUtf16(name ? name : ""); }
+std::u16string wide(const char* name) { return platform::textToUtf16(name ? name : "", XE_GetTextEncoding()); }
 
 // ---- The viewer widget type ----
 

@@ -560,7 +560,7 @@ int32_t VistControl::call(int32_t dispid, int kind, const Args& all, XlsAutoVari
         message[sizeof message - 1] = '\0';
         if (result) {
             result->vt = XLSAUTO_VT_BSTR;
-            result->u.str = fromCp932(message);
+            result->u.str = fromText(message);
         }
         return XLSAUTO_OK;
     }

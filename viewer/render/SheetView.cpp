@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 #include "viewer/render/BorderLine.h"
 #include "viewer/render/ColumnLetters.h"
 #include "viewer/render/FillPatterns.h"
@@ -428,7 +429,7 @@ void SheetView::paintRowCells(DrawingSurface& surface, int x0, int rowHeight, in
         TextSize size;
         int xt = 0, yt = 0;
         if (!cell.text.empty()) {
-            text = platform::cp932ToUtf8(cell.text);
+            text = platform::textToUtf8(cell.text, XE_GetTextEncoding());
             selectCellFont(surface, attr.font, zoom_);
             if (cell.colour && Palette::isColourIndex(cell.colour)) surface.setTextColour(palette_->at(cell.colour));
             size = surface.measureText(text);
@@ -511,7 +512,7 @@ bool SheetView::selectCellFont(DrawingSurface& surface, int font, int zoom) {
     FontEntry* entry = caches_.fonts.find(key);
     if (!entry) {
         FontInfo info = source_.getFontInfo(font);
-        std::string face = platform::cp932ToUtf8(info.face);
+        std::string face = platform::textToUtf8(info.face, XE_GetTextEncoding());
         if (!surface.findFont(face)) {
             face = std::string(face.starts_with(kMinchoPrefix) ? kMincho : kGothic);
             // Without even the stand-in the cell keeps the font and colour it has.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 
 namespace viewer {
 namespace {
@@ -59,8 +60,7 @@ size_t cutLength(std::string_view text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text.size();
     size_t at = 0;
     while (at < maxBytes) {
-        const bool pair = platform::isLeadByte(static_cast<uint8_t>(text[at])) && at + 1 < text.size();
-        const size_t step = pair ? 2 : 1;
+        const size_t step = platform::charBytes(text, at, XE_GetTextEncoding());
         if (at + step > maxBytes) break;
         at += step;
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/CodePage.h"
+#include "xlsqrb2.h"
 #include "platform/DataDirectory.h"
 #include "platform/MessagePresenter.h"
 #include "platform/drawing/CairoSurface.h"
@@ -490,7 +491,7 @@ void ViewWindow::refresh() {
         canvas_.invalidate(view_->viewRect());
         std::string name;
         document_->getSheetName(document_->currentSheet, name);
-        if (nameLabel_) gtk_label_set_text(GTK_LABEL(nameLabel_), platform::cp932ToUtf8(name).c_str());
+        if (nameLabel_) gtk_label_set_text(GTK_LABEL(nameLabel_), platform::textToUtf8(name, XE_GetTextEncoding()).c_str());
         gtk_widget_queue_draw(box_);
     }
     view_->layout(0);
@@ -778,7 +779,7 @@ GtkWidget* ViewWindow::buildSheetList() {
         if (cols <= 0 || rows <= 0) continue;
         std::string name;
         document_->getSheetName(i, name);
-        sheets.push_back({i, platform::cp932ToUtf8(name)});
+        sheets.push_back({i, platform::textToUtf8(name, XE_GetTextEncoding())});
     }
     document_->currentSheet = current;
     document_->selectSheet();

@@ -29,7 +29,7 @@ std::string ViewerHost::coreMessage() {
     std::vector<char> buffer(256, '\0');
     XlsGetErrorMessage(buffer.data(), int(buffer.size()));
     buffer.back() = '\0';
-    return platform::cp932ToUtf8(buffer.data());
+    return platform::textToUtf8(buffer.data(), XE_GetTextEncoding());
 }
 
 int ViewerHost::get_Zoom() { return window_->view().zoom(); }
@@ -44,6 +44,11 @@ void ViewerHost::put_Zoom(int zoom) {
 void ViewerHost::put_ModeGrid(bool grid) {
     grid_ = grid;
     window_->setGridMode(grid);
+}
+
+void ViewerHost::put_Formatted(bool formatted) {
+    document_->setFormatted(formatted);
+    window_->refresh();
 }
 
 int ViewerHost::DoPrint(int startSheet, int endSheet) {

@@ -41,6 +41,9 @@ public:
     void put_Zoom(int zoom) override;
     bool get_ModeGrid() override { return grid_; }
     void put_ModeGrid(bool grid) override;
+    // Numbers as their number formats show them (false: the plain display).
+    bool get_Formatted() const { return document_->formatted(); }
+    void put_Formatted(bool formatted);
     int DoPrint(int startSheet, int endSheet) override;
     bool get_SetPrint() override;
     int PreView(int x, int y, int width, int height) override;

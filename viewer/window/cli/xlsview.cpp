@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: xlsview BOOK.xls [--zoom Z] [--sheet N]\n"
+    "Usage: xlsview BOOK.xls [--zoom Z] [--sheet N] [--formatted]\n"
     "       xlsview BOOK.xls --print [--printer NAME] [--sheets A-B]\n"
     "Shows an Excel 95 or 97 workbook in a window, or prints it through CUPS\n"
     "without one (each sheet as its own job).\n"
@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --zoom Z      percent, 20 to 600 (default 100)\n"
     "  --sheet N     the sheet shown first, counted from 0 (default 0)\n"
+    "  --formatted   numbers as their number formats show them\n"
     "  --print       print instead of showing\n"
     "  --printer NAME  the CUPS printer (default: the default destination)\n"
     "  --sheets A-B  the sheets to print, counted from 0; A alone for one\n"
@@ -77,9 +78,12 @@ int printBook(const std::string& book, const std::string& printerName, int first
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Texts from the library in UTF-8, as GTK shows them: every character of a BIFF8 book.
+    XE_SetTextEncoding(65001);
     std::string book, printerName;
     int zoom = 100, sheet = 0, firstSheet = 0, lastSheet = -1;
     bool print = false;
+    bool formatted = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -105,6 +109,10 @@ int main(int argc, char** argv) {
                 return 2;
             }
             if (arg == "--printer") printerName = value;
+            continue;
+        }
+        if (arg == "--formatted") {
+            formatted = true;
             continue;
         }
         if (arg == "--zoom" || arg == "--sheet") {
@@ -159,6 +167,7 @@ int main(int argc, char** argv) {
     host.put_UrlName(book);
     if (!host.document().isOpen()) return 1;
     platform::setMessagePresenter(viewer::window::makeDialogPresenter());
+    host.put_Formatted(formatted);
     host.put_Zoom(zoom);
     if (!host.window().switchSheet(sheet)) {
         std::fprintf(stderr, "xlsview: %s has no sheet %d\n", book.c_str(), sheet);
