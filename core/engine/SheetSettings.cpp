@@ -372,14 +372,13 @@ int setRowHeight(int handle, int sheetIndex, int row, double height) {
 int setGridMode(int handle, int sheetIndex, int flag) {
     Book* book = nullptr;
     if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
-    book->sheets[sheetIndex].showGrid = flag != 0 ? 1 : 0;
+    book->sheets[sheetIndex].window.showGrid = flag != 0;
     return kOk;
 }
 
 int setPageMode(int handle, int sheetIndex, int paper, int scale, int orientation, double headerMm, double footerMm) {
     Book* book = nullptr;
     if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
-    using namespace records::setup;
     // Only the sizes of the paper-size enumeration; the small variants become A4.
     if (paper < 1 || paper > 13 || paper == 2 || paper == 4 || paper == 6 || paper == 10) paper = 9;
     if (scale < 10 || scale > 400) scale = 100;
@@ -387,24 +386,21 @@ int setPageMode(int handle, int sheetIndex, int paper, int scale, int orientatio
     if (!(headerMm >= 0)) headerMm = kDefaultMarginMm;
     if (!(footerMm >= 0)) footerMm = kDefaultMarginMm;
 
-    uint8_t* s = book->sheets[sheetIndex].setup.data();
+    records::Setup& s = book->sheets[sheetIndex].setup;
     // Printer data a template marked as not valid is dropped before use.
-    if (getU16(s + kOptions) & kNoPrinterData) {
-        putU16(s + kPaper, 9);
-        putU16(s + kScale, 100);
-        putU16(s + kFirstPage, 1);
-        putU16(s + kResolution, 0);
-        putU16(s + kVerticalResolution, 0);
-        putU16(s + kCopies, 1);
+    if (s.options & records::Setup::kNoPrinterData) {
+        const records::Setup defaults;
+        s.firstPage = defaults.firstPage;
+        s.resolution = defaults.resolution;
+        s.verticalResolution = defaults.verticalResolution;
+        s.copies = defaults.copies;
     }
-    putU16(s + kPaper, static_cast<uint16_t>(paper));
-    putU16(s + kScale, static_cast<uint16_t>(scale));
-    putU16(s + kFitWidth, 1);
-    putU16(s + kFitHeight, 1);
-    putU16(s + kOptions, orientation != 0 ? kPortrait : 0);
-    const double header = headerMm / 25.4, footer = footerMm / 25.4;
-    std::memcpy(s + kHeaderMargin, &header, 8);
-    std::memcpy(s + kFooterMargin, &footer, 8);
+    s.paper = static_cast<uint16_t>(paper);
+    s.scale = static_cast<uint16_t>(scale);
+    s.fitWidth = s.fitHeight = 1;
+    s.options = orientation != 0 ? records::Setup::kPortrait : 0;
+    s.headerMargin = headerMm / 25.4;
+    s.footerMargin = footerMm / 25.4;
     return kOk;
 }
 
