@@ -7,6 +7,7 @@
 #include "core/reader/ReadText.h"
 #include "core/reader/RecordReader.h"
 #include "core/reader/Template.h"
+#include "core/records/FormulaWalk.h"
 #include "core/records/Opcodes.h"
 #include "core/records/SheetRecords.h"
 #include "core/records/XfDecoder.h"
@@ -60,49 +61,6 @@ struct SharedFormula {
     uint16_t cce;
 };
 
-// Bytes after the opcode of a formula token; nullopt for one not known.
-std::optional<size_t> tokenSize(const uint8_t* p, size_t avail, bool biff8) {
-    const uint8_t t = p[0];
-    auto need = [&](size_t n) -> std::optional<size_t> { return n + 1 <= avail ? std::optional<size_t>(n) : std::nullopt; };
-    if (t < 0x20) {
-        switch (t) {
-        case 0x01: case 0x02: return need(biff8 ? 4 : 4);
-        case 0x17: {
-            if (avail < 2) return std::nullopt;
-            size_t count = p[1];
-            if (!biff8) return need(1 + count);
-            if (avail < 3) return std::nullopt;
-            return need(2 + count * ((p[2] & 1) ? 2 : 1));
-        }
-        case 0x19: {
-            if (avail < 4) return std::nullopt;
-            size_t n = 3;
-            if (p[1] & 0x04) n += 2 * (static_cast<size_t>(getU16(p + 2)) + 1);
-            return need(n);
-        }
-        case 0x1C: case 0x1D: return need(1);
-        case 0x1E: return need(2);
-        case 0x1F: return need(8);
-        default:
-            return (t >= 0x03 && t <= 0x16) ? need(0) : std::nullopt;
-        }
-    }
-    switch ((t & 0x1F) | 0x20) {
-    case 0x20: return need(7);
-    case 0x21: return need(biff8 ? 2 : 2);
-    case 0x22: return need(3);
-    case 0x23: return need(biff8 ? 4 : 14);
-    case 0x24: case 0x2A: case 0x2C: return need(biff8 ? 4 : 3);
-    case 0x25: case 0x2B: case 0x2D: return need(biff8 ? 8 : 6);
-    case 0x26: case 0x27: case 0x28: return need(6);
-    case 0x29: return need(2);
-    case 0x39: return need(biff8 ? 6 : 24);
-    case 0x3A: case 0x3C: return need(biff8 ? 6 : 17);
-    case 0x3B: case 0x3D: return need(biff8 ? 10 : 20);
-    default: return std::nullopt;
-    }
-}
-
 // Moves a relative row/column pair of a shared formula to the cell.
 void placeRef(uint8_t* at, int row, int col, bool biff8) {
     if (biff8) {
@@ -150,7 +108,7 @@ std::optional<Bytes> expandShared(const SharedFormula& f, int row, int col, bool
     size_t at = 0;
     while (at < f.cce && at < out.size()) {
         uint8_t& t = out[at];
-        auto size = tokenSize(&t, std::min<size_t>(f.cce, out.size()) - at, biff8);
+        auto size = records::formulaTokenSize(&t, std::min<size_t>(f.cce, out.size()) - at, biff8);
         if (!size) return std::nullopt;
         const uint8_t base = (t >= 0x20) ? static_cast<uint8_t>((t & 0x1F) | 0x20) : t;
         if (base == 0x2C) {
@@ -160,7 +118,7 @@ std::optional<Bytes> expandShared(const SharedFormula& f, int row, int col, bool
             t = static_cast<uint8_t>(t - 0x08);
             placeArea(&out[at + 1], row, col, biff8);
         }
-        at += 1 + *size;
+        at += *size;
     }
     return out;
 }
