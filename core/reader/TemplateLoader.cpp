@@ -11,7 +11,7 @@
 #include "core/records/Opcodes.h"
 #include "core/records/SheetRecords.h"
 #include "core/records/XfDecoder.h"
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 namespace xls {
 namespace {
