@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 #include "core/records/CellRecords.h"
 
 namespace xls {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 #include "core/records/FixedRecords.h"
 #include "core/records/Opcodes.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/records/FixedRecords.h"

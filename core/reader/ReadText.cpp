@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 #include "core/records/Opcodes.h"
 #include "platform/CodePage.h"
 

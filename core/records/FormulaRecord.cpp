@@ -1,6 +1,6 @@
 #include "core/records/FormulaRecord.h"
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 #include "core/records/Opcodes.h"
 
 namespace xls::records {

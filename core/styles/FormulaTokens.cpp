@@ -1,6 +1,6 @@
 #include "core/styles/FormulaTokens.h"
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 
 namespace xls {
 namespace {

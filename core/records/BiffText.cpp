@@ -1,4 +1,4 @@
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 
 #include <algorithm>
 
