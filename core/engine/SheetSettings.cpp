@@ -1,7 +1,6 @@
 #include "core/engine/SheetSettings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
