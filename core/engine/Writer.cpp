@@ -184,13 +184,9 @@ void buildHead(const Book& book, Sheet& sheet, const RowLayout& layout) {
     for (const auto& [row, infos] : sheet.colInfos.rows())
         for (const auto& r : infos) h.append(op::COLINFO, r.payload(), r.length());
     for (const auto& r : sheet.keptSettings) h.append(r.opcode, r.data);
-    ByteWriter dims;
-    if (b8)
-        dims.u32(layout.firstRow).u32(layout.lastRowPlus1);
-    else
-        dims.u16(layout.firstRow).u16(layout.lastRowPlus1);
-    dims.u16(static_cast<uint16_t>(sheet.colMic)).u16(static_cast<uint16_t>(sheet.colMac)).u16(0);
-    h.append(op::DIMENSIONS, dims.take());
+    const records::Dimensions dims{static_cast<uint32_t>(layout.firstRow), static_cast<uint32_t>(layout.lastRowPlus1),
+                                   static_cast<uint16_t>(sheet.colMic), static_cast<uint16_t>(sheet.colMac)};
+    h.append(op::DIMENSIONS, records::encodeDimensions(dims, b8));
 }
 
 void buildTail(const Book& book, Sheet& sheet, bool active) {

@@ -180,13 +180,11 @@ int maxData(int handle, int sheet, int& colCount, int& rowCount) {
         }
         if (in.opcode != op::DIMENSIONS) continue;
         if (!in.fetch()) break;
-        const RecordData d = recordData(in);
-        if (!d.has(biff8 ? 12 : 8)) continue;
+        const auto dims = records::decodeDimensions(in.data(), in.fetched, biff8);
+        if (!dims) continue;
         // Limits past the sheet's grid are cut to it.
-        const uint32_t rows = biff8 ? d.u32(4) : d.u16(2);
-        const uint32_t cols = biff8 ? d.u16(10) : d.u16(6);
-        rowCount = static_cast<int>(std::min<uint32_t>(rows, static_cast<uint32_t>(book->rowLimit())));
-        colCount = static_cast<int>(std::min<uint32_t>(cols, kColumnLimit));
+        rowCount = static_cast<int>(std::min<uint32_t>(dims->lastRowPlus1, static_cast<uint32_t>(book->rowLimit())));
+        colCount = static_cast<int>(std::min<uint32_t>(dims->lastColPlus1, kColumnLimit));
         found = true;
     }
     // Writers leave DIMENSIONS out or make it too small: the extent covers

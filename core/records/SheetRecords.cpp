@@ -94,6 +94,22 @@ Bytes encodeSetup(const Setup& s) {
         .take();
 }
 
+std::optional<Dimensions> decodeDimensions(const uint8_t* data, size_t length, bool biff8) {
+    if (!recordCheck(length >= (biff8 ? 12u : 8u), op::DIMENSIONS, biff8 ? "length >= 12" : "length >= 8"))
+        return std::nullopt;
+    if (biff8) return Dimensions{getU32(data), getU32(data + 4), getU16(data + 8), getU16(data + 10)};
+    return Dimensions{getU16(data), getU16(data + 2), getU16(data + 4), getU16(data + 6)};
+}
+
+Bytes encodeDimensions(const Dimensions& d, bool biff8) {
+    ByteWriter out(14);
+    if (biff8)
+        out.u32(d.firstRow).u32(d.lastRowPlus1);
+    else
+        out.u16(d.firstRow).u16(d.lastRowPlus1);
+    return out.u16(d.firstCol).u16(d.lastColPlus1).u16(0).take();
+}
+
 Bytes colInfo(int firstCol, int lastCol, uint16_t width, uint16_t xf, uint16_t options) {
     return ByteWriter(12)
         .u16(static_cast<uint32_t>(firstCol))

@@ -60,6 +60,19 @@ struct Setup {
 std::optional<Setup> decodeSetup(const uint8_t* data, size_t length);
 Bytes encodeSetup(const Setup& s);
 
+// DIMENSIONS (0x0200): the used rows and columns, each end one past the last.
+// 10 bytes in BIFF5 (rows as words), 14 in BIFF8 (rows as double words).
+struct Dimensions {
+    uint32_t firstRow = 0;
+    uint32_t lastRowPlus1 = 0;
+    uint16_t firstCol = 0;
+    uint16_t lastColPlus1 = 0;
+
+    bool operator==(const Dimensions&) const = default;
+};
+std::optional<Dimensions> decodeDimensions(const uint8_t* data, size_t length, bool biff8);
+Bytes encodeDimensions(const Dimensions& d, bool biff8);
+
 // COLINFO (0x007D), 12 bytes.
 namespace colinfo {
 constexpr size_t kFirst = 0, kLast = 2, kWidth = 4, kXf = 6, kOptions = 8;

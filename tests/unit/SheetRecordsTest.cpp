@@ -99,6 +99,32 @@ TEST(SheetRecords, SetupBothWays) {
     }
 }
 
+TEST(SheetRecords, DimensionsBothWays) {
+    struct Case {
+        const char* source;
+        bool biff8;
+        const char* bytes;
+        Dimensions fields;
+    };
+    const Case cases[] = {
+        {"xlwt", true, "00 00 00 00 0a 00 00 00 00 00 03 00 00 00", {0, 10, 0, 3}},
+        {"LibreOffice", true, "00 00 00 00 02 00 00 00 00 00 05 00 00 00", {0, 2, 0, 5}},
+        {"LibreOffice BIFF5", false, "00 00 01 00 00 00 04 00 00 00", {0, 1, 0, 4}},
+        {"rows past 65535", true, "05 00 00 00 00 00 01 00 02 00 ff 00 00 00", {5, 65536, 2, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const Bytes bytes = hexBytes(c.bytes);
+        auto decoded = decodeDimensions(bytes.data(), bytes.size(), c.biff8);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, c.fields);
+        EXPECT_EQ(encodeDimensions(c.fields, c.biff8), bytes);
+    }
+    Reports reports;
+    EXPECT_FALSE(decodeDimensions(hexBytes("00 00 00 00 0a 00 00 00 00 00").data(), 10, true));
+    EXPECT_EQ(reports.got, std::vector<std::string>{"DIMENSIONS record: length >= 12 does not hold"});
+}
+
 TEST(SheetRecords, ShortRecordsAreReportedNotRead) {
     Reports reports;
     const Bytes five(5, 0);
