@@ -17,8 +17,8 @@ mkdir -p "$out"
 for f in "$out"/*.xls; do
   echo "== $f"
   /usr/bin/python3 tests/oracle/xlrd_dump.py "$f" --compact | /usr/bin/python3 tests/oracle/summarise.py
-  echo "-- gnumeric reads the first sheet as:"
-  ssconvert --export-type=Gnumeric_stf:stf_csv "$f" fd://1 2>/dev/null | head -n 10
+  echo "-- gnumeric reads the first sheet as (its complaints, if any, on standard error):"
+  ssconvert --export-type=Gnumeric_stf:stf_csv "$f" fd://1 | head -n 10
   echo "-- xlsdump (our reader) prints:"
   ./build/bin/xlsdump "$f" | head -n 11
 done

@@ -1,7 +1,7 @@
 #pragma once
 // The attribute set of an Xls book id as a cell look.
 #include "core/api/AttrState.h"
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 #include "core/styles/CellFont.h"
 
 namespace xls {

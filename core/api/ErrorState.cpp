@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "platform/MessagePresenter.h"
 #include "xlsqrb2.h"
 

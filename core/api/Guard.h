@@ -9,7 +9,7 @@
 
 #include "core/api/ErrorState.h"
 #include "core/engine/Errors.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 
 namespace xls {
 

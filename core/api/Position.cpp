@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "platform/CodePage.h"
 
 namespace xls {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 
 namespace xls {
 

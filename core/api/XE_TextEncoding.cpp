@@ -4,7 +4,7 @@
 #include "common/CallLock.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 
 using namespace xls;
 

@@ -11,7 +11,7 @@
 #include "core/engine/RecordList.h"
 #include "core/engine/Sheet.h"
 #include "core/styles/AttrIndex.h"
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 namespace xls {
 

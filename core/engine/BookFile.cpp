@@ -2,11 +2,12 @@
 
 #include "core/reader/ReadState.h"
 #include "core/records/Bytes.h"
+#include "core/records/Opcodes.h"
 #include "platform/MessagePresenter.h"
 
 namespace xls {
 namespace {
-constexpr uint16_t kBof = 0x0809;
+
 constexpr uint16_t kBiff5Version = 0x0500, kBiff8Version = 0x0600;
 }  // namespace
 
@@ -61,7 +62,7 @@ int BookFile::openForReading(const std::string& fileName) {
     // The stream's name only says where to look: the BOF record says what it holds.
     uint8_t bof[6];
     paged_.seek(0, 0);
-    if (paged_.read(bof, sizeof bof) == sizeof bof && getU16(bof) == kBof) {
+    if (paged_.read(bof, sizeof bof) == sizeof bof && getU16(bof) == op::BOF) {
         const uint16_t version = getU16(bof + 4);
         if (version == kBiff8Version) flag = 1;
         else if (version == kBiff5Version) flag = 0;

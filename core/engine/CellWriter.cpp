@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "core/engine/BiffText.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/BiffText.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/CellRecords.h"
 
 namespace xls {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 #include "core/records/FixedRecords.h"
 #include "core/records/Opcodes.h"
 
@@ -17,7 +17,7 @@ void fillBiff5(RecordList& h, int sheetCount) {
     h.appendEmpty(op::INTERFACEHDR);
     h.appendWord(op::MMS, 0);
     h.appendEmpty(op::TOOLBARHDR);
-    h.append(op::RECORD_00A4, hexBytes(fixed::kRecord00A4));
+    h.append(op::TOOLBARVER, hexBytes(fixed::kToolbarVer));
     h.appendEmpty(op::TOOLBAREND);
     h.appendEmpty(op::INTERFACEEND);
     ByteWriter author(54);
@@ -28,7 +28,7 @@ void fillBiff5(RecordList& h, int sheetCount) {
     ByteWriter tabs;
     for (int i = 0; i < sheetCount; ++i) tabs.u16(i);
     h.append(op::TABID, tabs.take());
-    h.append(op::RECORD_00EA, hexBytes(fixed::kRecord00EA));
+    h.append(op::TABIDCONF, hexBytes(fixed::kTabIdConf));
     h.appendWord(op::FNGROUPCOUNT, 14);
     h.appendWord(op::WINDOWPROTECT, 0);
     h.appendWord(op::PROTECT, 0);
@@ -52,7 +52,7 @@ void fillBiff8(RecordList& h, int sheetCount) {
     h.append(op::WRITEACCESS, author.take());
     h.appendWord(op::CODEPAGE, 1200);
     h.appendWord(op::DSF, 0);
-    h.appendEmpty(op::RECORD_01C0);
+    h.appendEmpty(op::XL9FILE);
     ByteWriter tabs;
     for (int i = 0; i < sheetCount; ++i) tabs.u16(i + 1);
     h.append(op::TABID, tabs.take());

@@ -5,7 +5,7 @@
 
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/Opcodes.h"
 
 namespace xls {

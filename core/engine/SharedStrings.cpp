@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 #include "core/records/Opcodes.h"
 
 namespace xls {

@@ -7,6 +7,7 @@
 
 #include "core/engine/KeyedRecordList.h"
 #include "core/engine/RecordList.h"
+#include "core/records/SheetRecords.h"
 
 namespace xls {
 
@@ -42,13 +43,12 @@ struct Sheet {
     int32_t rowRecordCount = 0;
     int32_t blockCount = 0;
 
-    int16_t showGrid = 1;
     int16_t defColWidth = 8;
     int16_t defRowFlags = 0;
     int16_t defRowHeight = 270;
     std::string name;       // code page 932
     std::string refSheets;  // the last list given to XM_SetRefSheet
-    std::array<uint8_t, 34> setup{};
+    records::Setup setup;
     std::vector<MergedArea> merges;  // areas still to be written in MERGEDCELLS
     std::array<uint16_t, 4> mergeState{};
     int16_t standardWidth = 0;
@@ -58,9 +58,7 @@ struct Sheet {
     std::array<uint8_t, 34> gcwData{};
     int32_t fitToPage = 0;
     std::array<uint8_t, 257> columnStdFlags{};
-    int16_t windowFlags = 0x00B4;
-    int16_t topRow = 0;
-    int16_t leftCol = 0;
+    records::Window2 window;  // written with the sheet's active state filled in
     std::array<uint8_t, 10> paneData{};
     int16_t wsBool = 0x04C1;
     std::vector<int32_t> vBreaks;  // at most 256

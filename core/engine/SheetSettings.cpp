@@ -1,14 +1,14 @@
 #include "core/engine/SheetSettings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/FormulaWalk.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/Opcodes.h"
 #include "core/records/SheetRecords.h"
 #include "platform/CodePage.h"
@@ -94,42 +94,11 @@ Bytes shiftedExternSheetRecord(Bytes data, const std::vector<bool>& own, int fir
     return data;
 }
 
-// Bytes of a BIFF5 formula token starting at at, token byte included; 0 for
-// a token we do not know (the walk stops there).
-size_t biff5TokenSize(const uint8_t* at, const uint8_t* end) {
-    const uint8_t token = *at;
-    const size_t left = static_cast<size_t>(end - at);
-    if (token >= 0x03 && token <= 0x16) return 1;  // operators, parentheses, missing argument
-    if (token == 0x17) return left > 1 ? 2u + at[1] : 0;  // string: length byte, bytes
-    if (token == 0x19) {                                  // attribute: option byte, word
-        if (left < 4) return 0;
-        return (at[1] & 0x04) ? 4u + 2u * (getU16(at + 2) + 1u) : 4u;  // a choice carries its jump table
-    }
-    if (token == 0x1C || token == 0x1D) return 2;
-    if (token == 0x1E) return 3;
-    if (token == 0x1F) return 9;
-    if (token < 0x20) return 0;
-    switch ((token & 0x1F) | 0x20) {  // operand classes share their sizes
-    case 0x20: return 8;              // array
-    case 0x21: return 3;              // function
-    case 0x22: return 4;              // function with argument count
-    case 0x23: return 15;             // name
-    case 0x24: case 0x2A: case 0x2C: return 4;            // cell references
-    case 0x25: case 0x2B: case 0x2D: return 7;            // area references
-    case 0x26: case 0x27: case 0x28: return 7;            // memory areas
-    case 0x29: return 3;                                  // memory function
-    case 0x39: return 25;                                 // external name
-    case 0x3A: case 0x3C: return 18;                      // 3-D cell references
-    case 0x3B: case 0x3D: return 21;                      // 3-D area references
-    default: return 0;
-    }
-}
-
 // The sheet numbers of the 3-D references of a BIFF5 formula into this book.
 void shiftBiff5Formula(uint8_t* at, uint8_t* end, int first, int count) {
     while (at < end) {
-        const size_t size = biff5TokenSize(at, end);
-        if (size == 0 || size > static_cast<size_t>(end - at)) return;
+        const auto size = records::formulaTokenSize(at, static_cast<size_t>(end - at), false);
+        if (!size) return;
         const int kind = (*at & 0x1F) | 0x20;
         // ixals < 0: a sheet of this book; then 8 unused bytes, first and last sheet.
         if (*at >= 0x20 && (kind == 0x3A || kind == 0x3B) && static_cast<int16_t>(getU16(at + 1)) < 0) {
@@ -137,7 +106,7 @@ void shiftBiff5Formula(uint8_t* at, uint8_t* end, int first, int count) {
             putU16(at + 11, s.first);
             putU16(at + 13, s.last);
         }
-        at += size;
+        at += *size;
     }
 }
 
@@ -375,14 +344,13 @@ int setRowHeight(int handle, int sheetIndex, int row, double height) {
 int setGridMode(int handle, int sheetIndex, int flag) {
     Book* book = nullptr;
     if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
-    book->sheets[sheetIndex].showGrid = flag != 0 ? 1 : 0;
+    book->sheets[sheetIndex].window.showGrid = flag != 0;
     return kOk;
 }
 
 int setPageMode(int handle, int sheetIndex, int paper, int scale, int orientation, double headerMm, double footerMm) {
     Book* book = nullptr;
     if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
-    using namespace records::setup;
     // Only the sizes of the paper-size enumeration; the small variants become A4.
     if (paper < 1 || paper > 13 || paper == 2 || paper == 4 || paper == 6 || paper == 10) paper = 9;
     if (scale < 10 || scale > 400) scale = 100;
@@ -390,24 +358,21 @@ int setPageMode(int handle, int sheetIndex, int paper, int scale, int orientatio
     if (!(headerMm >= 0)) headerMm = kDefaultMarginMm;
     if (!(footerMm >= 0)) footerMm = kDefaultMarginMm;
 
-    uint8_t* s = book->sheets[sheetIndex].setup.data();
+    records::Setup& s = book->sheets[sheetIndex].setup;
     // Printer data a template marked as not valid is dropped before use.
-    if (getU16(s + kOptions) & kNoPrinterData) {
-        putU16(s + kPaper, 9);
-        putU16(s + kScale, 100);
-        putU16(s + kFirstPage, 1);
-        putU16(s + kResolution, 0);
-        putU16(s + kVerticalResolution, 0);
-        putU16(s + kCopies, 1);
+    if (s.options & records::Setup::kNoPrinterData) {
+        const records::Setup defaults;
+        s.firstPage = defaults.firstPage;
+        s.resolution = defaults.resolution;
+        s.verticalResolution = defaults.verticalResolution;
+        s.copies = defaults.copies;
     }
-    putU16(s + kPaper, static_cast<uint16_t>(paper));
-    putU16(s + kScale, static_cast<uint16_t>(scale));
-    putU16(s + kFitWidth, 1);
-    putU16(s + kFitHeight, 1);
-    putU16(s + kOptions, orientation != 0 ? kPortrait : 0);
-    const double header = headerMm / 25.4, footer = footerMm / 25.4;
-    std::memcpy(s + kHeaderMargin, &header, 8);
-    std::memcpy(s + kFooterMargin, &footer, 8);
+    s.paper = static_cast<uint16_t>(paper);
+    s.scale = static_cast<uint16_t>(scale);
+    s.fitWidth = s.fitHeight = 1;
+    s.options = orientation != 0 ? records::Setup::kPortrait : 0;
+    s.headerMargin = headerMm / 25.4;
+    s.footerMargin = footerMm / 25.4;
     return kOk;
 }
 

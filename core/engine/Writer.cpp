@@ -2,12 +2,13 @@
 
 #include <cmath>
 
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/FixedRecords.h"
 #include "core/records/Opcodes.h"
+#include "core/records/SheetRecords.h"
 
 namespace xls {
 namespace {
@@ -179,33 +180,29 @@ void buildHead(const Book& book, Sheet& sheet, const RowLayout& layout) {
     const double defaults[4] = {20, 20, 25, 25};
     for (int i = 0; i < 4; ++i)
         if (marginDiffers(sheet.margins[i], defaults[i])) h.append(marginOps[i], ByteWriter(8).f64(sheet.margins[i]).take());
-    h.append(op::SETUP, sheet.setup.data(), sheet.setup.size());
+    h.append(op::SETUP, records::encodeSetup(sheet.setup));
     h.appendWord(op::DEFCOLWIDTH, static_cast<uint16_t>(sheet.defColWidth));
     for (const auto& [row, infos] : sheet.colInfos.rows())
         for (const auto& r : infos) h.append(op::COLINFO, r.payload(), r.length());
     for (const auto& r : sheet.keptSettings) h.append(r.opcode, r.data);
-    ByteWriter dims;
-    if (b8)
-        dims.u32(layout.firstRow).u32(layout.lastRowPlus1);
-    else
-        dims.u16(layout.firstRow).u16(layout.lastRowPlus1);
-    dims.u16(static_cast<uint16_t>(sheet.colMic)).u16(static_cast<uint16_t>(sheet.colMac)).u16(0);
-    h.append(op::DIMENSIONS, dims.take());
+    const records::Dimensions dims{static_cast<uint32_t>(layout.firstRow), static_cast<uint32_t>(layout.lastRowPlus1),
+                                   static_cast<uint16_t>(sheet.colMic), static_cast<uint16_t>(sheet.colMac)};
+    h.append(op::DIMENSIONS, records::encodeDimensions(dims, b8));
 }
 
 void buildTail(const Book& book, Sheet& sheet, bool active) {
     const bool b8 = book.isBiff8();
     RecordList& t = sheet.tail;
-    uint16_t options = static_cast<uint16_t>(sheet.windowFlags);
-    options = active ? static_cast<uint16_t>(options | 0x0600) : static_cast<uint16_t>(options & 0x00FF);
-    if (sheet.showGrid == 1) options |= 0x0002;
-    ByteWriter w2;
-    w2.u16(options).u16(static_cast<uint16_t>(sheet.topRow)).u16(static_cast<uint16_t>(sheet.leftCol));
-    if (b8)
-        w2.u16(0x0040).u16(0).u16(0).u16(0).u32(0);
-    else
-        w2.u32(0);
-    t.append(op::WINDOW2, w2.take());
+    records::Window2 window = sheet.window;
+    window.selected = window.active = active;
+    if (!active) {  // only the active sheet keeps the upper option bits
+        window.frozenNoSplit = window.pageBreakPreview = false;
+        window.otherOptions = 0;
+    }
+    // A template's grid colour and zoom are not carried over.
+    window.gridColour = b8 ? 0x40 : 0;
+    window.zoomPageBreak = window.zoomNormal = 0;
+    t.append(op::WINDOW2, records::encodeWindow2(window, b8));
     if (getU16(sheet.paneData.data()) || getU16(sheet.paneData.data() + 2))
         t.append(op::PANE, sheet.paneData.data(), sheet.paneData.size());
     if (sheet.selections.empty())

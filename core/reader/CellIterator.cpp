@@ -71,7 +71,7 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
         return Decoded::Cell;
     }
     case op::LABEL:
-    case readop::RSTRING:
+    case op::RSTRING:
         cell.kind = 1;
         cell.text = lengthPrefixedText(d, 6, form);
         return Decoded::Cell;
@@ -80,7 +80,7 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
         cell.kind = 1;
         cell.text = sharedString(book.file->strings, d.u32(6));
         return Decoded::Cell;
-    case readop::BOOLERR:
+    case op::BOOLERR:
         if (!d.has(8)) return Decoded::Skip;
         cell.kind = 1;
         cell.text = d.u8(7) ? errorLiteral(d.u8(6)) : booleanText(d.u8(6) != 0);

@@ -23,13 +23,13 @@ constexpr ErrorCode kErrors[] = {
 }  // namespace
 
 uint16_t cellOpcode(uint16_t opcode) {
-    return opcode == readop::FORMULA3 || opcode == readop::FORMULA4 ? op::FORMULA : opcode;
+    return opcode == op::FORMULA3 || opcode == op::FORMULA4 ? op::FORMULA : opcode;
 }
 
 bool isCellRecord(uint16_t opcode) {
     switch (cellOpcode(opcode)) {
     case op::BLANK: case op::NUMBER: case op::LABEL: case op::LABELSST: case op::RK: case op::FORMULA:
-    case op::MULRK: case op::MULBLANK: case readop::BOOLERR: case readop::RSTRING:
+    case op::MULRK: case op::MULBLANK: case op::BOOLERR: case op::RSTRING:
         return true;
     default:
         return false;
@@ -37,7 +37,7 @@ bool isCellRecord(uint16_t opcode) {
 }
 
 bool followsFormula(uint16_t opcode) {
-    return opcode == op::STRING || opcode == op::SHRFMLA || opcode == readop::ARRAY || opcode == readop::TABLE;
+    return opcode == op::STRING || opcode == op::SHRFMLA || opcode == op::ARRAY || opcode == op::TABLE;
 }
 
 std::string_view errorLiteral(int code) {

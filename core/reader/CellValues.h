@@ -5,17 +5,6 @@
 
 namespace xls {
 
-// Record numbers only the reader meets.
-namespace readop {
-constexpr uint16_t RSTRING = 0x00D6;
-constexpr uint16_t BOOLERR = 0x0205;
-constexpr uint16_t ARRAY = 0x0221;
-constexpr uint16_t TABLE = 0x0236;
-// FORMULA as older versions numbered it; some writers still use these numbers.
-constexpr uint16_t FORMULA3 = 0x0206;
-constexpr uint16_t FORMULA4 = 0x0406;
-}  // namespace readop
-
 // The record number a cell record is read as: the older FORMULA numbers
 // become FORMULA (their cell head and cached result lie where FORMULA's do).
 uint16_t cellOpcode(uint16_t opcode);

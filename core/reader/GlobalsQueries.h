@@ -3,7 +3,7 @@
 // records of its globals.
 #include <string>
 
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 namespace xls {
 

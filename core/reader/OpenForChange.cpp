@@ -13,6 +13,7 @@
 #include "core/engine/Writer.h"
 #include "core/reader/Template.h"
 #include "core/reader/WorkbookReader.h"
+#include "core/records/Opcodes.h"
 #include "platform/ReplacingFile.h"
 
 namespace xls {
@@ -29,8 +30,8 @@ bool encrypted(const std::string& path) {
     uint8_t header[4];
     for (uint64_t at = 0; stream->readAt(at, header, 4) == 4;) {
         const uint16_t opcode = static_cast<uint16_t>(header[0] | header[1] << 8);
-        if (opcode == 0x002F) return true;
-        if (opcode == 0x000A) break;
+        if (opcode == op::FILEPASS) return true;
+        if (opcode == op::EOF_) break;
         at += 4u + static_cast<uint16_t>(header[2] | header[3] << 8);
     }
     return false;

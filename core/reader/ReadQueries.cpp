@@ -12,6 +12,7 @@
 #include "core/reader/SheetLayout.h"
 #include "core/reader/WorkbookReader.h"
 #include "core/records/Opcodes.h"
+#include "core/records/SheetRecords.h"
 
 namespace xls {
 namespace {
@@ -76,7 +77,7 @@ Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) 
         out.value = rkValue(d.u32(6));
         return Found::Yes;
     case op::LABEL:
-    case readop::RSTRING:
+    case op::RSTRING:
         out.kind = 1;
         out.text = lengthPrefixedText(d, 6, form);
         return Found::Yes;
@@ -86,7 +87,7 @@ Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) 
         out.text = sharedString(book.file->strings, d.u32(6));
         return Found::Yes;
     }
-    case readop::BOOLERR:
+    case op::BOOLERR:
         if (!d.has(8)) return Found::No;
         if (d.u8(7)) {
             out.kind = 1;
@@ -179,13 +180,11 @@ int maxData(int handle, int sheet, int& colCount, int& rowCount) {
         }
         if (in.opcode != op::DIMENSIONS) continue;
         if (!in.fetch()) break;
-        const RecordData d = recordData(in);
-        if (!d.has(biff8 ? 12 : 8)) continue;
+        const auto dims = records::decodeDimensions(in.data(), in.fetched, biff8);
+        if (!dims) continue;
         // Limits past the sheet's grid are cut to it.
-        const uint32_t rows = biff8 ? d.u32(4) : d.u16(2);
-        const uint32_t cols = biff8 ? d.u16(10) : d.u16(6);
-        rowCount = static_cast<int>(std::min<uint32_t>(rows, static_cast<uint32_t>(book->rowLimit())));
-        colCount = static_cast<int>(std::min<uint32_t>(cols, kColumnLimit));
+        rowCount = static_cast<int>(std::min<uint32_t>(dims->lastRowPlus1, static_cast<uint32_t>(book->rowLimit())));
+        colCount = static_cast<int>(std::min<uint32_t>(dims->lastColPlus1, kColumnLimit));
         found = true;
     }
     // Writers leave DIMENSIONS out or make it too small: the extent covers
@@ -290,12 +289,13 @@ int pageMode(int handle, int sheet, PageMode& out) {
             seen[static_cast<size_t>(margin)] = true;
         } else if (opcode == op::SETUP) {
             if (!in.fetch(12)) return false;
-            const RecordData d = recordData(in);
-            if (!d.has(12)) return true;
-            out.options = d.u16(10);
+            const auto setup = records::decodeSetup(in.data(), in.fetched);
+            if (!setup) return true;
+            out.options = setup->options;
             // The "no printer settings" flag means A4 at 100 %.
-            out.paperSize = (out.options & 0x0004) ? 9 : d.u16(0);
-            out.scale = (out.options & 0x0004) ? 100 : d.u16(2);
+            const bool noPrinter = setup->options & records::Setup::kNoPrinterData;
+            out.paperSize = noPrinter ? 9 : setup->paper;
+            out.scale = noPrinter ? 100 : setup->scale;
             const int defaults[4] = {20, 25, 20, 25};
             for (size_t i = 0; i < 4; ++i)
                 if (!seen[i]) out.margins[i] = defaults[i];

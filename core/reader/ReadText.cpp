@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine/BiffText.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/BiffText.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/Opcodes.h"
 #include "platform/CodePage.h"
 

@@ -7,42 +7,32 @@
 #include "core/reader/ReadText.h"
 #include "core/reader/RecordReader.h"
 #include "core/reader/Template.h"
+#include "core/records/FormulaWalk.h"
 #include "core/records/Opcodes.h"
+#include "core/records/SheetRecords.h"
 #include "core/records/XfDecoder.h"
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 namespace xls {
 namespace {
 
-// Opcodes this loader needs that the engine's table does not name.
-namespace tp {
-constexpr uint16_t BOOLERR = 0x0205, RSTRING = 0x00D6, ARRAY = 0x0221, EXTERNNAME = 0x0023;
-constexpr uint16_t LINK_59 = 0x0059, LINK_5A = 0x005A, PALETTE_EXT = 0x105C, DRAWINGGROUP = 0x00EB;
-constexpr uint16_t OBNOPROJ = 0x01BD, FILESHARING = 0x005B, INTERFACE_BF = 0x00BF, INTERFACE_C3 = 0x00C3;
-constexpr uint16_t TABIDCONF = 0x00EA, RECORD_0162 = 0x0162, OBJPROTECT = 0x0063, SCENPROTECT = 0x00DD;
-constexpr uint16_t SORT = 0x0090, AUTOFILTERINFO = 0x009D, LHRECORD = 0x0094, LABELRANGES = 0x015F;
-constexpr uint16_t HLINK = 0x01B8, DVAL = 0x01B2, DV = 0x01BE, OBJ = 0x005D, NOTE = 0x001C, IMDATA = 0x007F;
-constexpr uint16_t COORDLIST = 0x00A9, BITMAP = 0x00E9, MSODRAWING = 0x00EC, MSODRAWINGSELECTION = 0x00ED;
-constexpr uint16_t TXO = 0x01B6, DATEMODE_1904 = 0x0022;
-}  // namespace tp
-
 bool keptInGlobalsHead(uint16_t opcode) {
     switch (opcode) {
-    case op::PRECISION: case op::PROTECT: case op::PASSWORD: case op::WINDOWPROTECT: case tp::DATEMODE_1904:
-    case op::BACKUP: case op::CODEPAGE: case tp::FILESHARING: case op::WRITEACCESS: case op::HIDEOBJ:
-    case op::FNGROUPCOUNT: case op::RECORD_00A4: case op::BOOKBOOL: case op::INTERFACEHDR:
-    case op::INTERFACEEND: case tp::TABIDCONF: case op::TABID: case tp::RECORD_0162: case op::PROT4REV:
+    case op::PRECISION: case op::PROTECT: case op::PASSWORD: case op::WINDOWPROTECT: case op::DATEMODE:
+    case op::BACKUP: case op::CODEPAGE: case op::FILESHARING: case op::WRITEACCESS: case op::HIDEOBJ:
+    case op::FNGROUPCOUNT: case op::TOOLBARVER: case op::BOOKBOOL: case op::INTERFACEHDR:
+    case op::INTERFACEEND: case op::TABIDCONF: case op::TABID: case op::XL5MODIFY: case op::PROT4REV:
     case op::REFRESHALL: case op::PROT4REVPASS:
         return true;
     default:
-        return opcode >= tp::INTERFACE_BF && opcode <= tp::INTERFACE_C3;
+        return opcode >= op::TOOLBARHDR && opcode <= op::DELMENU;
     }
 }
 
 bool isDrawingRecord(uint16_t opcode) {
     switch (opcode) {
-    case tp::OBJ: case tp::NOTE: case tp::IMDATA: case tp::COORDLIST: case tp::BITMAP: case tp::MSODRAWING:
-    case tp::MSODRAWINGSELECTION: case tp::TXO:
+    case op::OBJ: case op::NOTE: case op::IMDATA: case op::COORDLIST: case op::BITMAP: case op::MSODRAWING:
+    case op::MSODRAWINGSELECTION: case op::TXO:
         return true;
     default:
         return false;
@@ -70,49 +60,6 @@ struct SharedFormula {
     Bytes tokens;  // cce bytes of tokens, then any constant data
     uint16_t cce;
 };
-
-// Bytes after the opcode of a formula token; nullopt for one not known.
-std::optional<size_t> tokenSize(const uint8_t* p, size_t avail, bool biff8) {
-    const uint8_t t = p[0];
-    auto need = [&](size_t n) -> std::optional<size_t> { return n + 1 <= avail ? std::optional<size_t>(n) : std::nullopt; };
-    if (t < 0x20) {
-        switch (t) {
-        case 0x01: case 0x02: return need(biff8 ? 4 : 4);
-        case 0x17: {
-            if (avail < 2) return std::nullopt;
-            size_t count = p[1];
-            if (!biff8) return need(1 + count);
-            if (avail < 3) return std::nullopt;
-            return need(2 + count * ((p[2] & 1) ? 2 : 1));
-        }
-        case 0x19: {
-            if (avail < 4) return std::nullopt;
-            size_t n = 3;
-            if (p[1] & 0x04) n += 2 * (static_cast<size_t>(getU16(p + 2)) + 1);
-            return need(n);
-        }
-        case 0x1C: case 0x1D: return need(1);
-        case 0x1E: return need(2);
-        case 0x1F: return need(8);
-        default:
-            return (t >= 0x03 && t <= 0x16) ? need(0) : std::nullopt;
-        }
-    }
-    switch ((t & 0x1F) | 0x20) {
-    case 0x20: return need(7);
-    case 0x21: return need(biff8 ? 2 : 2);
-    case 0x22: return need(3);
-    case 0x23: return need(biff8 ? 4 : 14);
-    case 0x24: case 0x2A: case 0x2C: return need(biff8 ? 4 : 3);
-    case 0x25: case 0x2B: case 0x2D: return need(biff8 ? 8 : 6);
-    case 0x26: case 0x27: case 0x28: return need(6);
-    case 0x29: return need(2);
-    case 0x39: return need(biff8 ? 6 : 24);
-    case 0x3A: case 0x3C: return need(biff8 ? 6 : 17);
-    case 0x3B: case 0x3D: return need(biff8 ? 10 : 20);
-    default: return std::nullopt;
-    }
-}
 
 // Moves a relative row/column pair of a shared formula to the cell.
 void placeRef(uint8_t* at, int row, int col, bool biff8) {
@@ -161,7 +108,7 @@ std::optional<Bytes> expandShared(const SharedFormula& f, int row, int col, bool
     size_t at = 0;
     while (at < f.cce && at < out.size()) {
         uint8_t& t = out[at];
-        auto size = tokenSize(&t, std::min<size_t>(f.cce, out.size()) - at, biff8);
+        auto size = records::formulaTokenSize(&t, std::min<size_t>(f.cce, out.size()) - at, biff8);
         if (!size) return std::nullopt;
         const uint8_t base = (t >= 0x20) ? static_cast<uint8_t>((t & 0x1F) | 0x20) : t;
         if (base == 0x2C) {
@@ -171,7 +118,7 @@ std::optional<Bytes> expandShared(const SharedFormula& f, int row, int col, bool
             t = static_cast<uint8_t>(t - 0x08);
             placeArea(&out[at + 1], row, col, biff8);
         }
-        at += 1 + *size;
+        at += *size;
     }
     return out;
 }
@@ -192,7 +139,7 @@ public:
         while (in.read()) {
             const uint16_t opcode = in.opcode;
             if (opcode == op::EOF_) break;
-            if (pending_ && opcode != tp::ARRAY && opcode != op::SHRFMLA && opcode != op::STRING) flushFormula();
+            if (pending_ && opcode != op::ARRAY && opcode != op::SHRFMLA && opcode != op::STRING) flushFormula();
             take(in);
             if (afterChartObj_) {
                 afterChartObj_ = false;
@@ -314,7 +261,7 @@ private:
         Sheet& s = sheet_;
         if (opcode != op::CONTINUE) lastDrawing_ = isDrawingRecord(opcode);
         switch (opcode) {
-        case op::BLANK: case op::NUMBER: case tp::BOOLERR: case op::RK:
+        case op::BLANK: case op::NUMBER: case op::BOOLERR: case op::RK:
             if (d.has(6)) insertCell(opcode, d.p, d.n, d.u16(0), d.u16(2), d.u16(2));
             break;
         case op::MULRK: case op::MULBLANK: {
@@ -326,7 +273,7 @@ private:
                 insertCell(opcode, d.p, d.n, d.u16(0), firstCol, lastCol);
             break;
         }
-        case op::LABEL: case tp::RSTRING:
+        case op::LABEL: case op::RSTRING:
             if (d.has(8)) textCell(d, opcode, lengthPrefixedText(d, 6, biff8_));
             break;
         case op::LABELSST:
@@ -335,7 +282,7 @@ private:
         case op::FORMULA:
             formula(d);
             break;
-        case tp::ARRAY:
+        case op::ARRAY:
             if (pending_) appendToFormula(opcode, d);
             break;
         case op::STRING:
@@ -367,10 +314,7 @@ private:
             s.fitToPage = (d.u16(0) & 0x0100) ? 1 : 0;
             break;
         case op::WINDOW2:
-            s.windowFlags = static_cast<int16_t>(d.u16(0));
-            s.topRow = static_cast<int16_t>(d.u16(2));
-            s.leftCol = static_cast<int16_t>(d.u16(4));
-            s.showGrid = (d.u16(0) & 0x0002) ? 1 : 0;
+            if (auto window = records::decodeWindow2(d.p, d.n, biff8_)) s.window = *window;
             break;
         case op::PANE:
             s.paneData.fill(0);
@@ -384,8 +328,7 @@ private:
             s.columnStdFlags[256] = 1;
             break;
         case op::SETUP:
-            s.setup.fill(0);
-            std::copy_n(d.p, std::min(d.n, s.setup.size()), s.setup.begin());
+            if (auto setup = records::decodeSetup(d.p, d.n)) s.setup = *setup;
             break;
         case op::LEFTMARGIN: case op::RIGHTMARGIN: case op::TOPMARGIN: case op::BOTTOMMARGIN:
             if (d.has(8)) s.margins[static_cast<size_t>(opcode - op::LEFTMARGIN)] = d.f64(0);
@@ -403,15 +346,15 @@ private:
             break;
         }
         case op::HEADER: case op::FOOTER: s.headerFooter.append(opcode, d.p, d.n); break;
-        case op::PROTECT: case op::PASSWORD: case tp::OBJPROTECT: case tp::SCENPROTECT:
+        case op::PROTECT: case op::PASSWORD: case op::OBJPROTECT: case op::SCENPROTECT:
             s.externRefs.append(opcode, d.p, d.n);
             break;
-        case op::EXTERNCOUNT: case op::EXTERNSHEET: case tp::EXTERNNAME:
+        case op::EXTERNCOUNT: case op::EXTERNSHEET: case op::EXTERNNAME:
             if (!biff8_) s.externRefs.append(opcode, d.p, d.n);
             break;
-        case tp::SORT: case tp::AUTOFILTERINFO: s.keptSettings.append(opcode, d.p, d.n); break;
-        case tp::LHRECORD: case tp::LABELRANGES: case tp::HLINK: s.tail.append(opcode, d.p, d.n); break;
-        case tp::DVAL: case tp::DV: s.keptAfterMerge.append(opcode, d.p, d.n); break;
+        case op::SORT: case op::AUTOFILTERINFO: s.keptSettings.append(opcode, d.p, d.n); break;
+        case op::LHRECORD: case op::LABELRANGES: case op::HLINK: s.tail.append(opcode, d.p, d.n); break;
+        case op::DVAL: case op::DV: s.keptAfterMerge.append(opcode, d.p, d.n); break;
         case op::CODENAME:
             if (book_.hasVbaProject == 1) s.codeName.assign(d.p, d.p + d.n);
             break;
@@ -435,7 +378,7 @@ private:
         default:
             if (isDrawingRecord(opcode)) {
                 s.embedded.append(opcode, d.p, d.n);
-                if (opcode == tp::OBJ && d.u16(4) == 5) afterChartObj_ = true;
+                if (opcode == op::OBJ && d.u16(4) == 5) afterChartObj_ = true;
             } else if (opcode == op::BOF) {
                 // A substream not announced by a chart object is stepped over.
                 in.skipSubstream();
@@ -487,8 +430,8 @@ bool loadGlobals(Book& book, BookFile& tpl) {
             book.nextFormatIndex = std::max<int32_t>(book.nextFormatIndex, d.u16(0) + 1);
             break;
         case op::STYLE: book.styles.append(opcode, d.p, d.n); break;
-        case op::PALETTE: case tp::PALETTE_EXT: book.palette.append(opcode, d.p, d.n); break;
-        case tp::DRAWINGGROUP:
+        case op::PALETTE: case op::CLRTCLIENT: book.palette.append(opcode, d.p, d.n); break;
+        case op::MSODRAWINGGROUP:
             book.drawingGroup.append(opcode, d.p, d.n);
             fullDrawingGroup = d.n == kMaxRecordLength;
             break;
@@ -496,8 +439,8 @@ bool loadGlobals(Book& book, BookFile& tpl) {
             book.xfs.append(opcode, d.p, d.n);
             if (++xfCount > 21) book.xfDescriptions.push_back(xfLook(d, biff8));
             break;
-        case op::EXTERNCOUNT: case op::EXTERNSHEET: case op::NAME: case tp::EXTERNNAME: case tp::LINK_59:
-        case tp::LINK_5A: case op::SUPBOOK:
+        case op::EXTERNCOUNT: case op::EXTERNSHEET: case op::NAME: case op::EXTERNNAME: case op::XCT:
+        case op::CRN: case op::SUPBOOK:
             book.externals.append(opcode, d.p, d.n);
             break;
         case op::BOF: {
@@ -517,7 +460,7 @@ bool loadGlobals(Book& book, BookFile& tpl) {
             book.hasVbaProject = 1;
             book.globalsHead.append(opcode, d.p, d.n);
             break;
-        case tp::OBNOPROJ:
+        case op::OBNOPROJ:
             if (book.hasVbaProject == 1)
                 book.hasVbaProject = 0;  // the kept OBPROJ is then left out by the writer
             else
@@ -528,7 +471,7 @@ bool loadGlobals(Book& book, BookFile& tpl) {
             break;
         case op::DSF:
             book.globalsHead.append(opcode, d.p, d.n);
-            if (biff8) book.globalsHead.appendEmpty(op::RECORD_01C0);
+            if (biff8) book.globalsHead.appendEmpty(op::XL9FILE);
             break;
         case op::SST:
             sstParts.emplace_back(d.p, d.p + d.n);
@@ -537,7 +480,7 @@ bool loadGlobals(Book& book, BookFile& tpl) {
         case op::CONTINUE:
             if (last == op::SST)
                 sstParts.emplace_back(d.p, d.p + d.n);
-            else if (last == tp::DRAWINGGROUP && fullDrawingGroup) {
+            else if (last == op::MSODRAWINGGROUP && fullDrawingGroup) {
                 book.drawingGroup.append(opcode, d.p, d.n);
                 fullDrawingGroup = d.n == kMaxRecordLength;
             }

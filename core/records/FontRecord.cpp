@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/engine/BiffText.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/BiffText.h"
+#include "core/records/TextEncoding.h"
 
 namespace xls::records {
 

@@ -1,7 +1,7 @@
 #include "core/records/FormulaRecord.h"
 
-#include "core/engine/BiffText.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/BiffText.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/Opcodes.h"
 
 namespace xls::records {

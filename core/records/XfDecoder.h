@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 namespace xls::records {
 

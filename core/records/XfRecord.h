@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/records/Bytes.h"
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 namespace xls::records {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 namespace xls {
 

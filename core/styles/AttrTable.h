@@ -1,7 +1,7 @@
 #pragma once
 // The book's table of cell attributes (XF records) and the rules that give a
 // cell its XF index.
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 namespace xls {
 

@@ -3,7 +3,7 @@
 #include "core/engine/Book.h"
 #include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/FontRecord.h"
 #include "core/styles/AttrTable.h"
 #include "platform/CodePage.h"

@@ -4,7 +4,7 @@
 
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/FontRecord.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/Formats.h"

@@ -2,7 +2,7 @@
 
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/FormatRecord.h"
 #include "core/records/Opcodes.h"
 #include "platform/CodePage.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "platform/CodePage.h"
 
 namespace xls {

@@ -148,7 +148,7 @@ TEST_F(CurrentBookTest, SettingsAndAttributesReachTheCurrentSheet) {
     ASSERT_EQ(XL_Create97(tmp.path("a.xls").c_str(), 2), 0);
     ASSERT_EQ(XL_SelSheetNo(1), 0);
     EXPECT_EQ(XL_SetGridMode(0), 0);
-    EXPECT_EQ(BookTable::instance().find(0)->sheets[1].showGrid, 0);
+    EXPECT_EQ(BookTable::instance().find(0)->sheets[1].window.showGrid, false);
     EXPECT_EQ(XL_SetColWidth(0, 2, 20), 0);
     EXPECT_EQ(XL_SetRowHeight(3, 30.0), 0);
     EXPECT_EQ(XL_SetPageMode(9, 80, 0, 10, 10), 0);

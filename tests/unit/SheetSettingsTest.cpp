@@ -261,26 +261,16 @@ TEST_F(SheetSettings, GridMode) {
     int h = create(true);
     for (auto [flag, shown] : {std::pair{0, 0}, {1, 1}, {5, 1}, {-1, 1}, {0, 0}}) {
         ASSERT_EQ(XM_SetGridMode(h, 1, flag), 0);
-        EXPECT_EQ(book(h).sheets[1].showGrid, shown);
+        EXPECT_EQ(book(h).sheets[1].window.showGrid, shown != 0);
         EXPECT_EQ(book(h).currentSheet, 1);
     }
-    EXPECT_EQ(book(h).sheets[0].showGrid, 1);
+    EXPECT_TRUE(book(h).sheets[0].window.showGrid);
     EXPECT_EQ(XM_SetGridMode(32, 0, 0), kBadHandle);
     EXPECT_EQ(XM_SetGridMode(closedHandle(), 0, 0), kNotOpen);
     EXPECT_EQ(XM_SetGridMode(h, 3, 0), kBadSheet);
 }
 
-struct PageSetup {
-    int paper, scale, firstPage, fitWidth, fitHeight, options, resolution, vResolution;
-    double header, footer;
-    int copies;
-};
-
-PageSetup setupOf(const Sheet& sheet) {
-    const uint8_t* s = sheet.setup.data();
-    return {getU16(s),      getU16(s + 2),  getU16(s + 4),  getU16(s + 6),  getU16(s + 8), getU16(s + 10),
-            getU16(s + 12), getU16(s + 14), getF64(s + 16), getF64(s + 24), getU16(s + 32)};
-}
+const xls::records::Setup& setupOf(const Sheet& sheet) { return sheet.setup; }
 
 TEST_F(SheetSettings, PaperAndScaleOutsideTheirValuesFallBack) {
     int h = create(true, 1);
@@ -302,18 +292,18 @@ TEST_F(SheetSettings, PaperAndScaleOutsideTheirValuesFallBack) {
 TEST_F(SheetSettings, PageModeSetsOrientationAndHeaderMargins) {
     int h = create(false, 2);
     ASSERT_EQ(XM_SetPageMode(h, 1, 8, 80, 0, 25.4, 12.7), 0);
-    PageSetup s = setupOf(book(h).sheets[1]);
+    xls::records::Setup s = setupOf(book(h).sheets[1]);
     EXPECT_EQ(s.options, 0);  // landscape
-    EXPECT_DOUBLE_EQ(s.header, 1.0);
-    EXPECT_DOUBLE_EQ(s.footer, 0.5);
+    EXPECT_DOUBLE_EQ(s.headerMargin, 1.0);
+    EXPECT_DOUBLE_EQ(s.footerMargin, 0.5);
     EXPECT_EQ(s.fitWidth, 1);
     EXPECT_EQ(s.copies, 1);
     for (int orientation : {2, 1, -1}) {
         ASSERT_EQ(XM_SetPageMode(h, 1, 9, 100, orientation, -1, kNaN), 0);
         s = setupOf(book(h).sheets[1]);
         EXPECT_EQ(s.options, 2);
-        EXPECT_DOUBLE_EQ(s.header, 13 / 25.4);  // negative: 13 mm
-        EXPECT_DOUBLE_EQ(s.footer, 13 / 25.4);
+        EXPECT_DOUBLE_EQ(s.headerMargin, 13 / 25.4);  // negative: 13 mm
+        EXPECT_DOUBLE_EQ(s.footerMargin, 13 / 25.4);
     }
     EXPECT_EQ(setupOf(book(h).sheets[0]).paper, 9);
 
@@ -326,12 +316,12 @@ TEST_F(SheetSettings, PageModeSetsOrientationAndHeaderMargins) {
 
 TEST_F(SheetSettings, InvalidPrinterDataOfATemplateIsResetFirst) {
     int h = create(true, 1);
-    auto& raw = book(h).sheets[0].setup;
+    auto& stored = book(h).sheets[0].setup;
     const Bytes templ = ByteWriter(34).u16(8).u16(50).u16(5).u16(2).u16(3).u16(0x0004).u16(600).u16(600)
                             .f64(0.3).f64(0.3).u16(4).take();
-    std::copy(templ.begin(), templ.end(), raw.begin());
+    stored = *xls::records::decodeSetup(templ.data(), templ.size());
     ASSERT_EQ(XM_SetPageMode(h, 0, 11, 90, 2, 10, 10), 0);
-    PageSetup s = setupOf(book(h).sheets[0]);
+    xls::records::Setup s = setupOf(book(h).sheets[0]);
     EXPECT_EQ(s.paper, 11);
     EXPECT_EQ(s.scale, 90);
     EXPECT_EQ(s.firstPage, 1);
@@ -339,13 +329,13 @@ TEST_F(SheetSettings, InvalidPrinterDataOfATemplateIsResetFirst) {
     EXPECT_EQ(s.fitHeight, 1);
     EXPECT_EQ(s.options, 2);
     EXPECT_EQ(s.resolution, 0);
-    EXPECT_EQ(s.vResolution, 0);
+    EXPECT_EQ(s.verticalResolution, 0);
     EXPECT_EQ(s.copies, 1);
 
     // Valid printer data stays.
-    putU16(raw.data() + 10, 0);
-    putU16(raw.data() + 12, 300);
-    putU16(raw.data() + 32, 2);
+    stored.options = 0;
+    stored.resolution = 300;
+    stored.copies = 2;
     ASSERT_EQ(XM_SetPageMode(h, 0, 9, 100, 0, 10, 10), 0);
     EXPECT_EQ(setupOf(book(h).sheets[0]).resolution, 300);
     EXPECT_EQ(setupOf(book(h).sheets[0]).copies, 2);
@@ -455,7 +445,7 @@ TEST_F(SheetSettings, AddingSheets) {
     ASSERT_EQ(book(h).sheetCount(), 5);
     const Sheet& added = book(h).sheets[4];
     EXPECT_EQ(added.name, "Sheet5");
-    EXPECT_EQ(added.showGrid, 1);
+    EXPECT_TRUE(added.window.showGrid);
     EXPECT_EQ(setupOf(added).paper, 9);
     EXPECT_DOUBLE_EQ(added.margins[2], 25 / 25.4);
     EXPECT_EQ(XM_WriteInt(h, 4, 0, 0, 7), 0);

@@ -345,7 +345,7 @@ TEST_F(XlsAttrStateTest, SettingsOfTheSelectedBook) {
     ASSERT_EQ(XlsDelSheet(3, 1), 1);
     EXPECT_EQ(book.sheetCount(), 3);
     EXPECT_EQ(book.sheets[1].name, sjis("集計"));
-    EXPECT_EQ(book.sheets[1].showGrid, 0);
+    EXPECT_EQ(book.sheets[1].window.showGrid, false);
     EXPECT_NEAR(book.sheets[1].margins[0], 10 / 25.4, 1e-9);
     ASSERT_EQ(XlsPutDefFontName("Arial"), 1);
     ASSERT_EQ(XlsPutDefFontPoint(9.999), 1);

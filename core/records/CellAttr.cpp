@@ -1,4 +1,4 @@
-#include "core/styles/CellAttr.h"
+#include "core/records/CellAttr.h"
 
 #include <algorithm>
 

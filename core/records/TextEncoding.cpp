@@ -1,4 +1,4 @@
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "core/engine/BiffText.h"
+#include "core/records/BiffText.h"
 
 #include <algorithm>
 
-#include "core/engine/TextEncoding.h"
+#include "core/records/TextEncoding.h"
 #include "platform/CodePage.h"
 
 namespace xls {
