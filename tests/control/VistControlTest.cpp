@@ -11,6 +11,7 @@
 #include "ApiTestSupport.h"
 #include "TestSupport.h"
 #include "control/Variants.h"
+#include "download/TestHttpServer.h"
 #include "platform/CodePage.h"
 #include "viewer/window/ViewMenus.h"
 #include "xlsqrb2.h"
@@ -201,6 +202,59 @@ TEST_F(VistControlTest, UnopenableNamesReportErrorOne) {
     EXPECT_EQ(put("UrlName", Var::str(u"FILE://" + wide(threeSheets()))), XLSAUTO_OK);
     EXPECT_TRUE(runUntil([&] { return vist().document().isOpen(); }));
     EXPECT_TRUE(seen.numbers.empty());
+}
+
+TEST_F(VistControlTest, UrlNamesAreDownloadedIntoTheView) {
+    testing_support::TestHttpServer server(XLS_TEST_HTTP_SERVER);
+    ASSERT_NE(server.port(), 0);
+    std::vector<int32_t> errors;
+    uint32_t cookie = 0;
+    ASSERT_EQ(XlsAutoAdvise(
+                  ctl,
+                  [](void* context, int32_t, XlsAutoVariant* args, int) -> int32_t {
+                      static_cast<std::vector<int32_t>*>(context)->push_back(*args[0].u.pi4);
+                      return 0;
+                  },
+                  &errors, &cookie),
+              XLSAUTO_OK);
+    auto runUntil = [](auto done) {
+        for (int i = 0; i < 20000 && !done(); ++i)
+            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+        return done();
+    };
+    const std::string book = threeSheets();
+    const std::u16string bookUrl = wide(server.url("/file?path=" + book));
+
+    // A stalled download is stopped by the next name; the book of that one opens.
+    EXPECT_EQ(put("UrlName", Var::str(wide(server.url("/stall")))), XLSAUTO_OK);
+    EXPECT_TRUE(runUntil([&] { return vist().downloading(); }));
+    EXPECT_EQ(put("UrlName", Var::str(bookUrl)), XLSAUTO_OK);
+    ASSERT_TRUE(runUntil([&] { return vist().document().isOpen(); }));
+    EXPECT_TRUE(errors.empty());
+    const std::string downloaded = vist().document().fileName();
+    EXPECT_NE(downloaded, book);
+    EXPECT_EQ(access(downloaded.c_str(), F_OK), 0);
+
+    // Garbage and errors of the server: error 1 and an empty view; the earlier
+    // download file goes once its book is no longer shown.
+    for (const char* path : {"/bytes?n=3000", "/missing", "/broken"}) {
+        errors.clear();
+        EXPECT_EQ(put("UrlName", Var::str(wide(server.url(path)))), XLSAUTO_OK);
+        EXPECT_TRUE(runUntil([&] { return !errors.empty(); })) << path;
+        EXPECT_EQ(errors, std::vector<int32_t>{1}) << path;
+        EXPECT_FALSE(vist().document().isOpen()) << path;
+    }
+    EXPECT_NE(access(downloaded.c_str(), F_OK), 0);
+
+    // The shown book's download file goes with the control.
+    errors.clear();
+    EXPECT_EQ(put("UrlName", Var::str(bookUrl)), XLSAUTO_OK);
+    ASSERT_TRUE(runUntil([&] { return vist().document().isOpen(); }));
+    const std::string last = vist().document().fileName();
+    XlsAutoUnadvise(ctl, cookie);
+    XlsAutoRelease(ctl);
+    ctl = control::VistControl::create();
+    EXPECT_NE(access(last.c_str(), F_OK), 0);
 }
 
 TEST_F(VistControlTest, ErrorSinkSettingZeroTurnsAFailureIntoSuccess) {

@@ -2,13 +2,13 @@
 // the loopback interface and against local files.
 #include "platform/download/UrlDownload.h"
 
+#include "download/TestHttpServer.h"
+
 #include <gtest/gtest.h>
 
 #include <glib.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,33 +41,13 @@ struct Received {
 class DownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        server_ = fork();
-        if (server_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execlp("python3", "python3", XLS_TEST_HTTP_SERVER, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* lines = fdopen(out[0], "r");
-        char line[32] = {};
-        ASSERT_TRUE(lines && std::fgets(line, sizeof line, lines)) << "the test server did not start";
-        port_ = std::stoi(line);
-        std::fclose(lines);
+        server_ = std::make_unique<testing_support::TestHttpServer>(XLS_TEST_HTTP_SERVER);
+        ASSERT_NE(server_->port(), 0) << "the test server did not start";
+        port_ = server_->port();
     }
-    static void TearDownTestSuite() {
-        if (server_ > 0) {
-            kill(server_, SIGKILL);
-            waitpid(server_, nullptr, 0);
-        }
-    }
+    static void TearDownTestSuite() { server_.reset(); }
 
-    static std::string url(const std::string& path) {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
+    static std::string url(const std::string& path) { return server_->url(path); }
 
     std::unique_ptr<UrlDownload> downloader(Received& r, UrlDownload::Limits limits = {}) {
         return std::make_unique<UrlDownload>(
@@ -103,7 +83,7 @@ protected:
             if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
     }
 
-    static inline pid_t server_ = -1;
+    static inline std::unique_ptr<testing_support::TestHttpServer> server_;
     static inline int port_ = 0;
 };
 

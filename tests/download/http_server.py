@@ -6,6 +6,7 @@ Prints the port it listens on as its first line, then serves until killed:
   /slow?n=N         N bytes in ten pieces, 50 ms apart
   /stall            announces 1000 bytes, sends 10, then waits
   /endless          bytes without end and without a length
+  /file?path=P      the bytes of the local file P
   /missing          404
   /broken           500
   /redirect?to=P    302 to P
@@ -44,6 +45,11 @@ class Handler(BaseHTTPRequestHandler):
             if url.path == "/bytes":
                 self.send_head(200, n)
                 self.wfile.write(body(n))
+            elif url.path == "/file":
+                with open(query["path"], "rb") as f:
+                    data = f.read()
+                self.send_head(200, len(data))
+                self.wfile.write(data)
             elif url.path == "/slow":
                 data = body(n)
                 self.send_head(200, n)
