@@ -17,4 +17,5 @@ for name, first in (("First", 1), ("Second", 100)):
             sheet.write(r, c, first * r + c)
 book.save(sys.argv[1])
 PY
-TMPDIR="$out/tmp" LD_PRELOAD="${XLS_TEST_PRELOAD:-}" "$host" "$library" "$out/book.xls" "$out" "$refs"
+# No accessibility bus: its D-Bus connection would outlive the run as a leak.
+NO_AT_BRIDGE=1 TMPDIR="$out/tmp" LD_PRELOAD="${XLS_TEST_PRELOAD:-}" "$host" "$library" "$out/book.xls" "$out" "$refs"
