@@ -47,16 +47,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'
 
 # The inputs: W as we write it, and a CSV file of 65535 rows x 10 columns.
 "$bin/xls_jobs" write "$work/W.xls" 1
-awk 'BEGIN {
-  for (r = 1; r <= 65535; r++)
-    printf "item%d,\"text, %d\",name %d,code-%05d,note %d,%d,%.2f,%d,%.3f,%d\n",
-           r, r % 997, r % 113, r % 50000, r % 31, r, r * 0.25, r % 1000, r / 7, r * 3
-}' >"$work/data.csv"
-{
-  echo "Bench"
-  for i in 1 2 3 4 5; do echo "Text$i,ANK"; done
-  for i in 1 2 3 4 5; do echo "Number$i,NUMJ"; done
-} >"$work/fields.fld"
+bash bench/make_csv.sh "$work"
 
 for ((round = 1; round <= runs; round++)); do
   echo "round $round of $runs" >&2

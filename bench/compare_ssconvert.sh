@@ -9,16 +9,7 @@ BUILD_DIR=build-bench BUILD_TYPE=Release bash scripts/build.sh -DBUILD_TESTING=O
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 rows=65535
-awk -v rows="$rows" 'BEGIN {
-  for (r = 1; r <= rows; r++)
-    printf "item%d,\"text, %d\",name %d,code-%05d,note %d,%d,%.2f,%d,%.3f,%d\n",
-           r, r % 997, r % 113, r % 50000, r % 31, r, r * 0.25, r % 1000, r / 7, r * 3
-}' > "$work/data.csv"
-{
-  echo "Bench"
-  for i in 1 2 3 4 5; do echo "Text$i,ANK"; done
-  for i in 1 2 3 4 5; do echo "Number$i,NUMJ"; done
-} > "$work/fields.fld"
+bash bench/make_csv.sh "$work"
 
 now() { date +%s.%N; }
 best=""

@@ -10,6 +10,7 @@
 
 #include "ApiTestSupport.h"
 #include "TestSupport.h"
+#include "MainLoop.h"
 #include "control/Variants.h"
 #include "download/TestHttpServer.h"
 #include "platform/CodePage.h"
@@ -187,20 +188,15 @@ TEST_F(VistControlTest, UnopenableNamesReportErrorOne) {
         XlsAutoErrorInfoClear(&info);
     }
     // URLs are downloaded: the result arrives from the main loop, a failure as error 1.
-    auto runUntil = [](auto done) {
-        for (int i = 0; i < 10000 && !done(); ++i)
-            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-        return done();
-    };
     seen.numbers.clear();
     EXPECT_EQ(put("UrlName", Var::str(u"http://127.0.0.1:9/x.xls")), XLSAUTO_OK);
     EXPECT_TRUE(seen.numbers.empty());
-    EXPECT_TRUE(runUntil([&] { return !seen.numbers.empty(); }));
+    EXPECT_TRUE(testing_support::runMainLoopUntil([&] { return !seen.numbers.empty(); }));
     EXPECT_EQ(seen.numbers, std::vector<int32_t>{1});
     EXPECT_FALSE(vist().document().isOpen());
     seen.numbers.clear();
     EXPECT_EQ(put("UrlName", Var::str(u"FILE://" + wide(threeSheets()))), XLSAUTO_OK);
-    EXPECT_TRUE(runUntil([&] { return vist().document().isOpen(); }));
+    EXPECT_TRUE(testing_support::runMainLoopUntil([&] { return vist().document().isOpen(); }));
     EXPECT_TRUE(seen.numbers.empty());
 }
 
@@ -217,19 +213,14 @@ TEST_F(VistControlTest, UrlNamesAreDownloadedIntoTheView) {
                   },
                   &errors, &cookie),
               XLSAUTO_OK);
-    auto runUntil = [](auto done) {
-        for (int i = 0; i < 20000 && !done(); ++i)
-            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-        return done();
-    };
     const std::string book = threeSheets();
     const std::u16string bookUrl = wide(server.url("/file?path=" + book));
 
     // A stalled download is stopped by the next name; the book of that one opens.
     EXPECT_EQ(put("UrlName", Var::str(wide(server.url("/stall")))), XLSAUTO_OK);
-    EXPECT_TRUE(runUntil([&] { return vist().downloading(); }));
+    EXPECT_TRUE(testing_support::runMainLoopUntil([&] { return vist().downloading(); }));
     EXPECT_EQ(put("UrlName", Var::str(bookUrl)), XLSAUTO_OK);
-    ASSERT_TRUE(runUntil([&] { return vist().document().isOpen(); }));
+    ASSERT_TRUE(testing_support::runMainLoopUntil([&] { return vist().document().isOpen(); }));
     EXPECT_TRUE(errors.empty());
     const std::string downloaded = vist().document().fileName();
     EXPECT_NE(downloaded, book);
@@ -240,7 +231,7 @@ TEST_F(VistControlTest, UrlNamesAreDownloadedIntoTheView) {
     for (const char* path : {"/bytes?n=3000", "/missing", "/broken"}) {
         errors.clear();
         EXPECT_EQ(put("UrlName", Var::str(wide(server.url(path)))), XLSAUTO_OK);
-        EXPECT_TRUE(runUntil([&] { return !errors.empty(); })) << path;
+        EXPECT_TRUE(testing_support::runMainLoopUntil([&] { return !errors.empty(); })) << path;
         EXPECT_EQ(errors, std::vector<int32_t>{1}) << path;
         EXPECT_FALSE(vist().document().isOpen()) << path;
     }
@@ -249,7 +240,7 @@ TEST_F(VistControlTest, UrlNamesAreDownloadedIntoTheView) {
     // The shown book's download file goes with the control.
     errors.clear();
     EXPECT_EQ(put("UrlName", Var::str(bookUrl)), XLSAUTO_OK);
-    ASSERT_TRUE(runUntil([&] { return vist().document().isOpen(); }));
+    ASSERT_TRUE(testing_support::runMainLoopUntil([&] { return vist().document().isOpen(); }));
     const std::string last = vist().document().fileName();
     XlsAutoUnadvise(ctl, cookie);
     XlsAutoRelease(ctl);

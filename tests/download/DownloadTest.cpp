@@ -2,6 +2,7 @@
 // the loopback interface and against local files.
 #include "platform/download/UrlDownload.h"
 
+#include "MainLoop.h"
 #include "download/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -21,6 +21,8 @@
 namespace {
 
 using platform::UrlDownload;
+using testing_support::runMainLoopFor;
+using testing_support::runMainLoopUntil;
 
 std::string body(size_t n) {
     std::string b(n, '\0');
@@ -63,24 +65,6 @@ protected:
                 r.reason = reason;
             },
             limits);
-    }
-
-    // Runs the main loop until the condition holds or the time is up.
-    template <class Condition>
-    static bool runUntil(Condition condition, int seconds = 20) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-        }
-        return true;
-    }
-
-    // Runs the main loop a little longer, for callbacks that must not come.
-    static void settle(int milliseconds = 300) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        while (std::chrono::steady_clock::now() < end)
-            if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
     }
 
     static inline std::unique_ptr<testing_support::TestHttpServer> server_;
@@ -130,8 +114,8 @@ TEST_F(DownloadTest, EachOutcomeReachesTheCallerOnceFromTheMainLoop) {
         auto download = downloader(r);
         download->start(c.url);
         EXPECT_EQ(r.done, 0) << c.url << ": the result came from inside start()";
-        ASSERT_TRUE(runUntil([&] { return r.done > 0; })) << c.url;
-        settle(50);
+        ASSERT_TRUE(runMainLoopUntil([&] { return r.done > 0; })) << c.url;
+        runMainLoopFor(50);
         EXPECT_EQ(r.done, 1) << c.url;
         EXPECT_EQ(r.ok, c.ok) << c.url << ": " << r.reason;
         EXPECT_FALSE(download->running()) << c.url;
@@ -159,7 +143,7 @@ TEST_F(DownloadTest, AClosedPortIsAFailure) {
     Received r;
     auto download = downloader(r);
     download->start("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/a.xls");
-    ASSERT_TRUE(runUntil([&] { return r.done > 0; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return r.done > 0; }));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.reason.empty());
 }
@@ -170,7 +154,7 @@ TEST_F(DownloadTest, EndlessAndStalledBodiesEndAsFailures) {
     small.maxBytes = 1 << 20;
     auto a = downloader(endless, small);
     a->start(url("/endless"));
-    ASSERT_TRUE(runUntil([&] { return endless.done > 0; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return endless.done > 0; }));
     EXPECT_FALSE(endless.ok);
     EXPECT_NE(endless.reason.find("larger than"), std::string::npos) << endless.reason;
     EXPECT_LE(endless.bytes.size(), size_t{1} << 20);
@@ -180,7 +164,7 @@ TEST_F(DownloadTest, EndlessAndStalledBodiesEndAsFailures) {
     impatient.stallSeconds = 1;
     auto b = downloader(stalled, impatient);
     b->start(url("/stall"));
-    ASSERT_TRUE(runUntil([&] { return stalled.done > 0; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return stalled.done > 0; }));
     EXPECT_FALSE(stalled.ok);
     EXPECT_EQ(stalled.bytes, body(10));
 }
@@ -189,18 +173,18 @@ TEST_F(DownloadTest, StoppingOrStartingAgainEndsTheRunningDownloadSilently) {
     Received r;
     auto download = downloader(r);
     download->start(url("/stall"));
-    ASSERT_TRUE(runUntil([&] { return r.bytes.size() == 10; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return r.bytes.size() == 10; }));
     download->stop();
     EXPECT_FALSE(download->running());
-    settle();
+    runMainLoopFor(300);
     EXPECT_EQ(r.done, 0);
 
     // A second URL while the first still runs: only the second arrives.
     download->start(url("/stall"));
-    ASSERT_TRUE(runUntil([&] { return r.bytes.size() == 20; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return r.bytes.size() == 20; }));
     download->start(url("/bytes?n=500"));
-    ASSERT_TRUE(runUntil([&] { return r.done > 0; }));
-    settle();
+    ASSERT_TRUE(runMainLoopUntil([&] { return r.done > 0; }));
+    runMainLoopFor(300);
     EXPECT_EQ(r.done, 1);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.bytes, body(10) + body(10) + body(500));
@@ -209,9 +193,9 @@ TEST_F(DownloadTest, StoppingOrStartingAgainEndsTheRunningDownloadSilently) {
     Received late;
     auto gone = downloader(late);
     gone->start(url("/slow?n=5000"));
-    ASSERT_TRUE(runUntil([&] { return late.pieces > 0; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return late.pieces > 0; }));
     gone.reset();
-    settle();
+    runMainLoopFor(300);
     EXPECT_EQ(late.done, 0);
 }
 
@@ -232,8 +216,8 @@ TEST_F(DownloadTest, TheCallerMayDropOrRestartTheDownloadFromItsResult) {
                 download.reset();
         });
     download->start(url("/missing"));
-    ASSERT_TRUE(runUntil([&] { return results == 2; }));
-    settle();
+    ASSERT_TRUE(runMainLoopUntil([&] { return results == 2; }));
+    runMainLoopFor(300);
     EXPECT_EQ(results, 2);
     EXPECT_EQ(download, nullptr);
     EXPECT_EQ(bytes, body(300));
@@ -248,7 +232,7 @@ TEST_F(DownloadTest, AReceiverThatCannotKeepTheBytesStopsTheDownload) {
                              ok = success;
                          });
     download.start(url("/bytes?n=100000"));
-    ASSERT_TRUE(runUntil([&] { return results > 0; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return results > 0; }));
     EXPECT_FALSE(ok);
 }
 
@@ -263,7 +247,7 @@ TEST_F(DownloadTest, OtherSourcesOfTheMainLoopRunBetweenThePieces) {
         },
         &r.events);
     download->start(url("/slow?n=5000"));
-    ASSERT_TRUE(runUntil([&] { return r.done > 0; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return r.done > 0; }));
     g_source_remove(tick);
     ASSERT_TRUE(r.ok);
     // Between the first and the last piece the loop went on ticking.

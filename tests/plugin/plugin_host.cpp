@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "MainLoop.h"
 #include "npvistrel_plugin.h"
 #include "viewer/Pictures.h"
 
@@ -37,12 +38,6 @@ void check(bool ok, const std::string& what) {
         std::fprintf(stderr, "plugin_host: %s\n", what.c_str());
         ++failures;
     }
-}
-
-void pump(int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end)
-        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
 }
 
 std::string tempDir() {
@@ -105,7 +100,7 @@ struct Embedded {
         w.height = 400;
         w.type = 1;
         check(host.plugin.setwindow(&instance, &w) == NPERR_NO_ERROR, "NPP_SetWindow failed");
-        pump(200);
+        testing_support::runMainLoopFor(200);
     }
 
     // Streams bytes [0, upTo) of the book announcing total (0: no length).
@@ -121,7 +116,7 @@ struct Embedded {
     }
 
     bool shot(const std::string& path) {
-        pump(400);
+        testing_support::runMainLoopFor(400);
         // What the screen shows where the browser's window is (at 0, 0).
         GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), 0, 0, 600, 400);
         const bool ok = pixels && gdk_pixbuf_save(pixels, path.c_str(), "png", nullptr, nullptr);
@@ -134,7 +129,7 @@ struct Embedded {
         kill(browser, SIGTERM);
         waitpid(browser, nullptr, 0);
         g_spawn_close_pid(browser);
-        pump(100);
+        testing_support::runMainLoopFor(100);
     }
 };
 
