@@ -282,6 +282,9 @@ int main(int argc, char** argv) {
     {
         const std::string victim = host.out + "/victim";
         std::ofstream(victim) << "keep";
+        // A file named "-" in the working folder: the view once took that
+        // name to mark a download file it could not make, and removed it.
+        std::ofstream("-") << "keep";
         const uint32_t now = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                        std::chrono::steady_clock::now().time_since_epoch())
                                                        .count());
@@ -293,12 +296,14 @@ int main(int argc, char** argv) {
         Embedded e(host, {});
         NPStream s{};
         s.end = static_cast<uint32_t>(size);
-        e.stream(host, s, 0, size);
+        e.stream(host, s, 0, size / 2);  // destroyed while the bytes arrive
         e.destroy(host);
         std::ifstream v(victim);
         std::string kept;
         v >> kept;
         check(kept == "keep", "a planted link was followed");
+        check(fs::exists("-"), "a file named \"-\" in the working folder was removed");
+        unlink("-");
         for (const auto& l : links) check(fs::is_symlink(l), "a planted link was replaced: " + l);
         for (const auto& l : links) unlink(l.c_str());
         check(downloadFiles() == 0, "a download file was left beside the planted links");

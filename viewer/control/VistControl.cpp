@@ -259,27 +259,27 @@ void VistControl::stopDownload() {
     arriving_.reset();
     if (!arrivingPath_.empty()) ::unlink(arrivingPath_.c_str());
     arrivingPath_.clear();
-    arrivingSize_ = 0;
+    arrivalFailed_ = false;
 }
 
 bool VistControl::appendDownload(const char* bytes, size_t length) {
+    if (arrivalFailed_) return false;  // the file could not be made: these bytes are lost too
     if (!arriving_) {
-        if (!arrivingPath_.empty()) return false;  // the file could not be made
         platform::TempFile file = platform::createDownloadFile();
-        arrivingPath_ = file.path.empty() ? std::string("-") : file.path;
+        if (!file.file) {
+            arrivalFailed_ = true;
+            return false;
+        }
+        arrivingPath_ = std::move(file.path);
         arriving_ = std::move(file.file);
-        arrivingSize_ = 0;
-        if (!arriving_) return false;
     }
-    if (arriving_->writeAt(arrivingSize_, bytes, length) != length) return false;
-    arrivingSize_ += length;
-    return true;
+    return arriving_->writeAt(arriving_->size(), bytes, length) == length;
 }
 
 void VistControl::finishDownload() {
     if (!arriving_) {
         // Nothing arrived (or the file could not be made): nothing to open.
-        arrivingPath_.clear();
+        arrivalFailed_ = false;
         return;
     }
     arriving_.reset();

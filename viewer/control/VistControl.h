@@ -230,7 +230,7 @@ private:
     std::unique_ptr<platform::UrlDownload> fetch_;
     std::unique_ptr<platform::FileStream> arriving_;  // the download file being written
     std::string arrivingPath_;
-    uint64_t arrivingSize_ = 0;
+    bool arrivalFailed_ = false;  // the download file could not be made
     std::string shownDownload_;  // the download file of the book shown
     std::function<void(bool)> showWindowSite_;
     int32_t extentX_ = 5080, extentY_ = 5080;
