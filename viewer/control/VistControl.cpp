@@ -59,21 +59,9 @@ PrintingRoute& installedRoute() {
     return route;
 }
 
-std::string utf16ToUtf8(const std::u16string& text) {
-    gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()), nullptr,
-                                  nullptr, nullptr);
-    std::string out = utf8 ? utf8 : "";
-    g_free(utf8);
-    return out;
-}
+std::string utf16ToUtf8(const std::u16string& text) { return platform::utf16ToText(text, platform::kUtf8CodePage); }
 
-std::u16string utf8ToUtf16(const std::string& text) {
-    gunichar2* utf16 = g_utf8_to_utf16(text.c_str(), glong(text.size()), nullptr, nullptr, nullptr);
-    std::u16string out;
-    if (utf16) out = reinterpret_cast<const char16_t*>(utf16);
-    g_free(utf16);
-    return out;
-}
+std::u16string utf8ToUtf16(const std::string& text) { return platform::textToUtf16(text, platform::kUtf8CodePage); }
 
 // The pointer a "long pointer" argument carries (see the header); null otherwise.
 void* pointerArgument(const XlsAutoVariant* v) {
