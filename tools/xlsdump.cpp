@@ -114,6 +114,8 @@ public:
     bool put(std::string& out, int kind, const char* text, double number, int xf, int col, int row) {
         if (kind == 1 && std::strcmp(text, "TRUE ") == 0 && isBoolean(book_, sheet_, col, row)) {
             putField(out, "TRUE");
+        } else if (kind == 1 && formatted_) {
+            putField(out, formattedText(xf, text));
         } else if (kind == 1) {
             putField(out, text);
         } else if ((kind == 2 || kind == 3) && formatted_) {
@@ -127,17 +129,28 @@ public:
     }
 
 private:
-    // A number as the cell's number format shows it; the XF's format index is
-    // looked up once per XF.
-    std::string formattedText(int xf, double value) {
+    // The number format of an XF, looked up once per XF.
+    int formatOf(int xf) {
         auto found = formatOfXf_.find(xf);
         if (found == formatOfXf_.end()) {
             short attr[XA_FIELD_COUNT] = {};
             int format = XM_GetAttr(book_, xf, attr) == 0 ? attr[XA_FORMAT] : 0;
             found = formatOfXf_.emplace(xf, format < 0 ? 0 : format).first;
         }
+        return found->second;
+    }
+
+    // A text through its format's text section ("Name: "@); unchanged when
+    // the format has none or the result does not fit.
+    std::string formattedText(int xf, const char* cellText) {
         char text[1024];
-        if (XM_FormatValue(book_, value, found->second, text, sizeof text, nullptr) != 0 &&
+        return XM_FormatText(book_, cellText, formatOf(xf), text, sizeof text, nullptr) == 0 ? text : cellText;
+    }
+
+    // A number as the cell's number format shows it.
+    std::string formattedText(int xf, double value) {
+        char text[1024];
+        if (XM_FormatValue(book_, value, formatOf(xf), text, sizeof text, nullptr) != 0 &&
             XM_FormatValue(book_, value, 0, text, sizeof text, nullptr) != 0) {
             std::string plain;
             putNumber(plain, value);
