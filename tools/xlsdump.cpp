@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  -s, --sheet=N   print only sheet N (counted from 0)\n"
-    "  -f, --formatted print numbers as their number formats show them\n"
+    "  -f, --formatted print cells as their number formats show them\n"
     "  -v, --verbose   report what is damaged in the file on standard error\n"
     "  -r, --records   list every record of the workbook stream instead: its\n"
     "                  offset, name, length and decoded fields, with the\n"
