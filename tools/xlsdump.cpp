@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -115,11 +116,11 @@ public:
         if (kind == 1 && std::strcmp(text, "TRUE ") == 0 && isBoolean(book_, sheet_, col, row)) {
             putField(out, "TRUE");
         } else if (kind == 1 && formatted_) {
-            putField(out, formattedText(xf, text));
+            putFormattedText(out, xf, text);
         } else if (kind == 1) {
             putField(out, text);
         } else if ((kind == 2 || kind == 3) && formatted_) {
-            putField(out, formattedText(xf, number));
+            putFormattedNumber(out, xf, number);
         } else if (kind == 2 || kind == 3) {
             putNumber(out, number);
         } else {
@@ -129,39 +130,55 @@ public:
     }
 
 private:
-    // The number format of an XF, looked up once per XF.
-    int formatOf(int xf) {
-        auto found = formatOfXf_.find(xf);
-        if (found == formatOfXf_.end()) {
+    // What the number format of an XF does, looked up once per XF.
+    struct XfFormat {
+        bool known = false;
+        int format = 0;
+        bool textUnchanged = true;  // a text shows as it is: no text section, or a plain @
+    };
+    const XfFormat& formatOf(int xf) {
+        const size_t i = static_cast<size_t>(std::max(xf, 0));
+        if (i >= formats_.size()) formats_.resize(i + 1);
+        XfFormat& f = formats_[i];
+        if (!f.known) {
             short attr[XA_FIELD_COUNT] = {};
-            int format = XM_GetAttr(book_, xf, attr) == 0 ? attr[XA_FORMAT] : 0;
-            found = formatOfXf_.emplace(xf, format < 0 ? 0 : format).first;
+            const int format = XM_GetAttr(book_, xf, attr) == 0 ? attr[XA_FORMAT] : 0;
+            f.format = std::max(format, 0);
+            // Words around the @ show on an empty text, a repeated @ on a letter.
+            char one[8], none[8];
+            f.textUnchanged = XM_FormatText(book_, "a", f.format, one, sizeof one, nullptr) == 0 &&
+                              std::strcmp(one, "a") == 0 &&
+                              XM_FormatText(book_, "", f.format, none, sizeof none, nullptr) == 0 && !none[0];
+            f.known = true;
         }
-        return found->second;
+        return f;
     }
 
     // A text through its format's text section ("Name: "@); unchanged when
     // the format has none or the result does not fit.
-    std::string formattedText(int xf, const char* cellText) {
-        char text[1024];
-        return XM_FormatText(book_, cellText, formatOf(xf), text, sizeof text, nullptr) == 0 ? text : cellText;
+    void putFormattedText(std::string& out, int xf, const char* text) {
+        const XfFormat& f = formatOf(xf);
+        if (f.textUnchanged || XM_FormatText(book_, text, f.format, shown_, sizeof shown_, nullptr) != 0) {
+            putField(out, text);
+            return;
+        }
+        putField(out, shown_);
     }
 
     // A number as the cell's number format shows it.
-    std::string formattedText(int xf, double value) {
-        char text[1024];
-        if (XM_FormatValue(book_, value, formatOf(xf), text, sizeof text, nullptr) != 0 &&
-            XM_FormatValue(book_, value, 0, text, sizeof text, nullptr) != 0) {
-            std::string plain;
-            putNumber(plain, value);
-            return plain;
+    void putFormattedNumber(std::string& out, int xf, double value) {
+        if (XM_FormatValue(book_, value, formatOf(xf).format, shown_, sizeof shown_, nullptr) != 0 &&
+            XM_FormatValue(book_, value, 0, shown_, sizeof shown_, nullptr) != 0) {
+            putNumber(out, value);
+            return;
         }
-        return text;
+        putField(out, shown_);
     }
 
     int book_, sheet_;
     bool formatted_;
-    std::map<int, int> formatOfXf_;
+    std::vector<XfFormat> formats_;
+    char shown_[1024];
 };
 
 // One cell the iterator handed out.

@@ -113,12 +113,17 @@ Decimal toDecimal(double v) {
     if (!(v > 0) || !std::isfinite(v)) return d;
     char buf[48];
     scientific15(v, buf);
-    // d.dddddddddddddde+XX
-    d.digits.push_back(buf[0]);
+    // d.dddddddddddddde+XX: the point is dropped by moving the first digit onto it.
+    buf[1] = buf[0];
     const char* p = buf + 2;
-    while (*p >= '0' && *p <= '9') d.digits.push_back(*p++);
-    d.exponent = std::atoi(p + 1) + 1;
-    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+    while (*p >= '0' && *p <= '9') ++p;
+    const char* end = p;
+    while (end > buf + 1 && end[-1] == '0') --end;
+    d.digits.assign(buf + 1, static_cast<size_t>(end - (buf + 1)));
+    int exponent = 0;
+    const bool negativeExponent = p[1] == '-';
+    for (const char* e = p + 2; *e >= '0' && *e <= '9'; ++e) exponent = exponent * 10 + (*e - '0');
+    d.exponent = (negativeExponent ? -exponent : exponent) + 1;
     if (d.digits.empty()) d.exponent = 0;
     return d;
 }
@@ -647,10 +652,10 @@ std::string formatDate(const Section& s, double value, bool date1904) {
 
 // Fills the integer placeholders from the right; the first one takes what is left.
 void integerTexts(const Section& s, const std::vector<size_t>& slots, const std::string& digits,
-                  std::vector<std::string>& texts) {
+                  std::vector<std::string>& texts, bool grouping) {
     texts.assign(slots.size(), {});
     if (slots.empty()) return;
-    if (s.grouping) {
+    if (grouping) {
         // One block: as many digits as the zeros ask for, grouped by threes.
         size_t forced = 0;
         bool seen = false;
@@ -777,7 +782,7 @@ std::string fractionText(const Section& s, double v, bool negative) {
         wholeDigits = d.digits;
         wholeDigits.resize(static_cast<size_t>(d.exponent), '0');
     }
-    integerTexts(s, intSlots, wholeDigits, intTexts);
+    integerTexts(s, intSlots, wholeDigits, intTexts, s.grouping);
     // With no whole number and no fraction to show, the integer part shows 0.
     if (hasInteger && wholeDigits.empty() && num == 0 && !intTexts.empty() && intTexts.back().empty())
         intTexts.back() = "0";
@@ -871,7 +876,7 @@ std::string numberText(const Section& s, double v, bool negative) {
     std::string whole, fraction;
     splitDecimal(d, places, whole, fraction);
     std::vector<std::string> intTexts;
-    integerTexts(s, intSlots, whole, intTexts);
+    integerTexts(s, intSlots, whole, intTexts, s.grouping);
     // Fraction digits: trailing zeros vanish under # and turn to spaces under ?.
     std::string fracTexts(fracSlots.size(), '\0');  // a character per placeholder, 0 for none
     bool trailing = true;
@@ -896,9 +901,7 @@ std::string numberText(const Section& s, double v, bool negative) {
         std::string digits = e.digits;
         digits.resize(static_cast<size_t>(std::max(e.exponent, 0)), '0');
         // Exponent placeholders take the digits like an integer part without grouping.
-        Section plain;
-        plain.tokens = t;
-        integerTexts(plain, expSlots, digits, expTexts);
+        integerTexts(s, expSlots, digits, expTexts, false);
     }
     // Integer part with no placeholder at all ("#.##" style with only # and value < 1) stays empty.
     for (size_t i = 0; i < t.size(); ++i) {
@@ -907,7 +910,7 @@ std::string numberText(const Section& s, double v, bool negative) {
         case Kind::Literal: out += k.text; break;
         case Kind::Digit:
             if (i > mantissaEnd) out += expTexts[expSlot++];
-            else if (std::find(fracSlots.begin(), fracSlots.end(), i) != fracSlots.end()) {
+            else if (fracSlot < fracSlots.size() && fracSlots[fracSlot] == i) {
                 if (const char c = fracTexts[fracSlot++]) out += c;
             } else {
                 out += intTexts[intSlot++];
