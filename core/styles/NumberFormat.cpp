@@ -111,18 +111,26 @@ void scientific15(double v, char (&buf)[48]) {
 Decimal toDecimal(double v) {
     Decimal d;
     if (!(v > 0) || !std::isfinite(v)) return d;
+    // The shortest text that reads back as v is its 15-digit rounding too
+    // whenever it has 15 digits or fewer (a double is closer to it than half
+    // a unit of the 15th digit); only longer ones are rounded to 15 digits.
     char buf[48];
-    scientific15(v, buf);
-    // d.dddddddddddddde+XX: the point is dropped by moving the first digit onto it.
-    buf[1] = buf[0];
-    const char* p = buf + 2;
-    while (*p >= '0' && *p <= '9') ++p;
-    const char* end = p;
-    while (end > buf + 1 && end[-1] == '0') --end;
-    d.digits.assign(buf + 1, static_cast<size_t>(end - (buf + 1)));
+    auto [shortEnd, ec] = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
+    *(ec == std::errc{} ? shortEnd : buf) = '\0';
+    const char* mark = std::strchr(buf, 'e');
+    if (!mark || (buf[1] == '.' && mark - buf - 1 > 15)) scientific15(v, buf);
+    // d[.ddd]e+XX
+    char digits[24];
+    size_t n = 0;
+    const char* p = buf;
+    digits[n++] = *p++;
+    if (*p == '.')
+        for (++p; *p >= '0' && *p <= '9' && n < sizeof digits; ++p) digits[n++] = *p;
+    while (n > 0 && digits[n - 1] == '0') --n;
+    d.digits.assign(digits, n);
     int exponent = 0;
-    const bool negativeExponent = p[1] == '-';
-    for (const char* e = p + 2; *e >= '0' && *e <= '9'; ++e) exponent = exponent * 10 + (*e - '0');
+    const bool negativeExponent = *p == 'e' && p[1] == '-';
+    for (const char* e = *p == 'e' ? p + 2 : p; *e >= '0' && *e <= '9'; ++e) exponent = exponent * 10 + (*e - '0');
     d.exponent = (negativeExponent ? -exponent : exponent) + 1;
     if (d.digits.empty()) d.exponent = 0;
     return d;
