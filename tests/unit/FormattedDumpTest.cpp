@@ -33,8 +33,8 @@ const char* const kRealBooks[] = {"gnumeric", "libreoffice"};
 // Cells where LibreOffice shows something else; in each the spreadsheet
 // whose files these are shows what we show.
 const char* const kGeneral =
-    "General: LibreOffice writes three exponent digits (1E+020), shows 1E-06 as 0.000001 and prints a 16th "
-    "digit a double does not hold";
+    "General: LibreOffice writes three exponent digits (1E+020), shows 1E-06 as 0.000001 and shows 16 digits "
+    "where the spreadsheet keeps 15";
 const char* const kTrailingPoint =
     "#.## and 0.###E+0 keep their point when no decimals show (3., 3.E+0), and 0 under #.## shows as \".\"";
 const char* const kNegativeZero = "a negative number rounded to zero keeps its sign (-0), LibreOffice drops it";
@@ -166,7 +166,8 @@ const GnumericDifference kKnownGnumeric[] = {
     {"gnumeric repeats the character after * to the column's width, and shows \"-\"?? as - 0",
      [](const Cell& c) {
          std::string theirs = withoutSpaces(c.gnumeric);
-         if (const size_t dash = theirs.find("-0"); dash != std::string::npos && !has(c.ours, "0")) theirs.erase(dash + 1, 1);
+         if (const size_t dash = theirs.find("-0"); dash != std::string::npos && !has(c.ours, "0"))
+             theirs.erase(dash + 1, 1);
          return (has(c.code, "*") || startsWith(c.code, "Accounting")) && theirs == withoutSpaces(c.ours);
      }},
     {"gnumeric has no Japanese eras (g, e) nor weekday names (aaa) and shows the Gregorian year",
@@ -176,7 +177,8 @@ const GnumericDifference kKnownGnumeric[] = {
          return isFraction(c) && (withoutSpaces(c.ours) == withoutSpaces(c.gnumeric) ||
                                   (has(c.ours, "/") && has(c.gnumeric, "/")));
      }},
-    {kNegativeZero, [](const Cell& c) { return c.ours == "-" + c.gnumeric && startsWith(c.gnumeric, "0"); }},
+    {"a negative number rounded to zero keeps its sign (-0), gnumeric drops it",
+     [](const Cell& c) { return c.ours == "-" + c.gnumeric && startsWith(c.gnumeric, "0"); }},
     {"a number no condition covers shows without its sign in the section after the conditions; gnumeric adds it",
      [](const Cell& c) {
          return (has(c.code, "[>") || has(c.code, "[<") || has(c.code, "[=")) && c.gnumeric == "-" + c.ours;
@@ -188,7 +190,9 @@ const GnumericDifference kKnownGnumeric[] = {
      }},
     {"gnumeric rounds the double (2.67499...) where the spreadsheet rounds its 15-digit decimal (2.675 to 2.68)",
      [](const Cell& c) { return c.value.size() > 1 && c.value.back() == '5' && c.ours.size() == c.gnumeric.size(); }},
-    {kLeapDay1900, [](const Cell& c) { return c.date && std::stod(c.value) < 61; }},
+    {"serials before 61 count from 1900-01-00 with the leap day 1900-02-29 that never was; gnumeric shows no "
+     "1900-02-29 and counts 0 as 1899-12-31",
+     [](const Cell& c) { return c.date && std::stod(c.value) < 61; }},
 };
 
 const char* libreOfficeReason(const Cell& c) {
