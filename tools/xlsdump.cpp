@@ -79,7 +79,7 @@ private:
 
 // Appends a field, quoted when it holds a separator, a quote or a line break.
 void putField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
         out.append(text);
         return;
     }

@@ -108,9 +108,32 @@ void scientific15(double v, char (&buf)[48]) {
     *(ec == std::errc{} ? end : buf) = '\0';
 }
 
+// The digits of a whole number below 10^15, no trailing zeros.
+Decimal wholeDecimal(int64_t n, int places) {
+    char digits[24];
+    size_t count = 0;
+    for (; n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+    Decimal d;
+    d.exponent = static_cast<int>(count) - places;
+    size_t last = 0;
+    while (last < count && digits[last] == '0') ++last;
+    for (size_t i = count; i-- > last;) d.digits.push_back(digits[i]);
+    return d;
+}
+
 Decimal toDecimal(double v) {
     Decimal d;
     if (!(v > 0) || !std::isfinite(v)) return d;
+    // Most values are a whole number of millionths: when n / 10^p gives v
+    // back, the digits of n are v's 15-digit rounding (two decimals of 15
+    // digits are always several doubles apart).
+    if (v < 1e9 && v >= 1e-3) {
+        double scale = 1;
+        for (int places = 0; places <= 6; ++places, scale *= 10) {
+            const double scaled = std::round(v * scale);
+            if (scaled / scale == v) return wholeDecimal(static_cast<int64_t>(scaled), places);
+        }
+    }
     // The shortest text that reads back as v is its 15-digit rounding too
     // whenever it has 15 digits or fewer (a double is closer to it than half
     // a unit of the 15th digit); only longer ones are rounded to 15 digits.
