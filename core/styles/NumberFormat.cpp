@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 #include "core/records/TextEncoding.h"
@@ -135,13 +136,15 @@ Decimal toDecimal(double v) {
         }
     }
     // The shortest text that reads back as v is its 15-digit rounding too
-    // whenever it has 15 digits or fewer (a double is closer to it than half
-    // a unit of the 15th digit); only longer ones are rounded to 15 digits.
+    // whenever it has 15 digits or fewer (a normal double is closer to it than
+    // half a unit of the 15th digit); longer ones, and the subnormals, whose
+    // shortest texts are short for lack of precision, are rounded to 15 digits.
     char buf[48];
     auto [shortEnd, ec] = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
     *(ec == std::errc{} ? shortEnd : buf) = '\0';
     const char* mark = std::strchr(buf, 'e');
-    if (!mark || (buf[1] == '.' && mark - buf - 1 > 15)) scientific15(v, buf);
+    if (!mark || (buf[1] == '.' && mark - buf - 1 > 15) || v < std::numeric_limits<double>::min())
+        scientific15(v, buf);
     // d[.ddd]e+XX
     char digits[24];
     size_t n = 0;
@@ -730,27 +733,30 @@ void integerTexts(const Section& s, const std::vector<size_t>& slots, const std:
 std::string generalNumberText(double value) {
     if (!std::isfinite(value)) return "#NUM!";
     if (value == 0) return "0";
-    char buf[48];
-    scientific15(value, buf);
-    char* e = std::strchr(buf, 'e');
-    if (!e) return "#NUM!";
-    *e = 'E';
-    const int exponent = std::atoi(e + 1);
-    auto trimmed = [](std::string digits) {
-        if (digits.find('.') != std::string::npos) {
-            while (digits.back() == '0') digits.pop_back();
-            if (digits.back() == '.') digits.pop_back();
-        }
-        return digits;
-    };
+    const Decimal d = toDecimal(std::fabs(value));
+    if (d.digits.empty()) return "0";
+    std::string text = value < 0 ? "-" : "";
+    const int exponent = d.exponent - 1;  // the value is d.ddd x 10^exponent
     if (exponent < -5 || exponent >= 15) {
-        std::string text = buf;
-        const size_t e = text.find('E');
-        return trimmed(text.substr(0, e)) + text.substr(e);
+        text += d.digits[0];
+        if (d.digits.size() > 1) text.append(".").append(d.digits, 1);
+        text += exponent < 0 ? "E-" : "E+";
+        const int e = std::abs(exponent);
+        if (e < 10) text += '0';
+        text += std::to_string(e);
+        return text;
     }
-    char fixed[64];
-    auto [end, ec] = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, std::max(0, 14 - exponent));
-    return trimmed(ec == std::errc{} ? std::string(fixed, end) : std::string(buf));
+    const long count = static_cast<long>(d.digits.size());
+    if (d.exponent <= 0) {
+        text.append("0.").append(static_cast<size_t>(-d.exponent), '0').append(d.digits);
+    } else if (d.exponent >= count) {
+        text.append(d.digits).append(static_cast<size_t>(d.exponent - count), '0');
+    } else {
+        text.append(d.digits, 0, static_cast<size_t>(d.exponent))
+            .append(".")
+            .append(d.digits, static_cast<size_t>(d.exponent));
+    }
+    return text;
 }
 
 namespace {
@@ -906,7 +912,8 @@ std::string numberText(const Section& s, double v, bool negative) {
     }
     std::string whole, fraction;
     splitDecimal(d, places, whole, fraction);
-    std::vector<std::string> intTexts;
+    // The placeholders' texts, kept from call to call to spare their allocations.
+    thread_local std::vector<std::string> intTexts, expTexts;
     integerTexts(s, intSlots, whole, intTexts, s.grouping);
     // Fraction digits: trailing zeros vanish under # and turn to spaces under ?.
     std::string fracTexts(fracSlots.size(), '\0');  // a character per placeholder, 0 for none
@@ -925,8 +932,7 @@ std::string numberText(const Section& s, double v, bool negative) {
     std::string out;
     if (negative) out += '-';
     size_t intSlot = 0, fracSlot = 0, expSlot = 0;
-    std::string expDigits;
-    std::vector<std::string> expTexts;
+    expTexts.clear();
     if (s.exponentAt >= 0) {
         Decimal e = toDecimal(std::fabs(static_cast<double>(exponent)));
         std::string digits = e.digits;

@@ -2,6 +2,10 @@
 // text sections, codes that do not hold together, and the read-book interface.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -34,6 +38,31 @@ TEST(NumberFormatTest, CaseTable) {
         int colour = -1;
         EXPECT_EQ(shown(c.code, std::stod(c.value), &colour, c.date1904), c.expected);
         EXPECT_EQ(colour, c.colour);
+    }
+}
+
+// Every value is shown through its 15 significant digits as printf rounds
+// them: whole numbers of millionths, values of many digits, the largest and
+// the subnormal ones, and any bit pattern.
+TEST(NumberFormatTest, FifteenDigitsAsPrintfRoundsThem) {
+    const NumberFormat fifteen("0.00000000000000E+00");
+    std::mt19937_64 random(20);
+    std::vector<double> values = {0.1, 0.3, 1.0 / 3, 2.675, 1.005, 999999999.999999, 1e-3, 9.999999999999999e-4,
+                                  123456789012345.0, 1234567890123456.0, std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+                                  7.2065497736596871e-310};
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(static_cast<double>(random() % 1000000000000ULL) / std::pow(10.0, random() % 10));
+        values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 200) - 150));
+        double any = 0;
+        const uint64_t bits = random();
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any) && any != 0) values.push_back(std::fabs(any));
+    }
+    for (double v : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.14E", v);
+        ASSERT_EQ(fifteen.format(v).text, expected) << std::hexfloat << v;
     }
 }
 
