@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory_resource>
 #include <tuple>
 
 #include "core/records/TextEncoding.h"
@@ -131,7 +132,7 @@ Decimal toDecimal(double v) {
     if (v < 1e9 && v >= 1e-3) {
         double scale = 1;
         for (int places = 0; places <= 6; ++places, scale *= 10) {
-            const double scaled = std::round(v * scale);
+            const double scaled = static_cast<double>(static_cast<int64_t>(v * scale + 0.5));
             if (scaled / scale == v) return wholeDecimal(static_cast<int64_t>(scaled), places);
         }
     }
@@ -686,7 +687,7 @@ std::string formatDate(const Section& s, double value, bool date1904) {
 
 // Fills the integer placeholders from the right; the first one takes what is left.
 void integerTexts(const Section& s, const std::vector<size_t>& slots, const std::string& digits,
-                  std::vector<std::string>& texts, bool grouping) {
+                  std::pmr::vector<std::string>& texts, bool grouping) {
     texts.assign(slots.size(), {});
     if (slots.empty()) return;
     if (grouping) {
@@ -812,7 +813,9 @@ std::string fractionText(const Section& s, double v, bool negative) {
     const bool blankFraction = hasInteger && num == 0;
     std::string out;
     if (negative) out += '-';
-    std::vector<std::string> intTexts;
+    std::array<std::byte, 512> storage;
+    std::pmr::monotonic_buffer_resource pool(storage.data(), storage.size());
+    std::pmr::vector<std::string> intTexts(&pool);
     std::string wholeDigits = whole >= 1 ? toDecimal(whole).digits : std::string{};
     if (whole >= 1) {
         Decimal d = toDecimal(whole);
@@ -912,8 +915,10 @@ std::string numberText(const Section& s, double v, bool negative) {
     }
     std::string whole, fraction;
     splitDecimal(d, places, whole, fraction);
-    // The placeholders' texts, kept from call to call to spare their allocations.
-    thread_local std::vector<std::string> intTexts, expTexts;
+    // The placeholders' texts, in storage on the stack while they are few.
+    std::array<std::byte, 1024> storage;
+    std::pmr::monotonic_buffer_resource pool(storage.data(), storage.size());
+    std::pmr::vector<std::string> intTexts(&pool), expTexts(&pool);
     integerTexts(s, intSlots, whole, intTexts, s.grouping);
     // Fraction digits: trailing zeros vanish under # and turn to spaces under ?.
     std::string fracTexts(fracSlots.size(), '\0');  // a character per placeholder, 0 for none
@@ -932,7 +937,6 @@ std::string numberText(const Section& s, double v, bool negative) {
     std::string out;
     if (negative) out += '-';
     size_t intSlot = 0, fracSlot = 0, expSlot = 0;
-    expTexts.clear();
     if (s.exponentAt >= 0) {
         Decimal e = toDecimal(std::fabs(static_cast<double>(exponent)));
         std::string digits = e.digits;
