@@ -1,7 +1,7 @@
 #include "core/api/BookQueries.h"
 
 #include "core/engine/Book.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/engine/Errors.h"
 
 namespace xls {
@@ -19,7 +19,12 @@ std::vector<MarkerCell> bookMarkers(const Book& book, std::string_view name) {
     return found;
 }
 
-CellReader reader = readCell;
+// The workbook reader's answer for the read book of handle.
+int readBookCell(int handle, int sheet, int col, int row, CellValue& out) {
+    return onBook(handle, [&](Book& book) { return readCell(book, sheet, col, row, out); });
+}
+
+CellReader reader = readBookCell;
 MarkerLookup lookup = bookMarkers;
 
 }  // namespace
@@ -28,7 +33,7 @@ int queryCell(int handle, int sheet, int col, int row, CellValue& out) { return 
 
 CellReader setCellReader(CellReader next) {
     CellReader previous = reader;
-    reader = next ? next : readCell;
+    reader = next ? next : readBookCell;
     return previous;
 }
 

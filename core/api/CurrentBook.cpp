@@ -1,6 +1,6 @@
 #include "core/api/CurrentBook.h"
 
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 
 namespace xls {
 

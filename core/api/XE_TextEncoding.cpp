@@ -2,7 +2,7 @@
 #include "xlsqrb2.h"
 
 #include "common/CallLock.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
 

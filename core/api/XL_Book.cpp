@@ -4,7 +4,7 @@
 #include "common/CallLock.h"
 
 #include "core/api/CurrentBook.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 
 using namespace xls;
 

@@ -3,6 +3,7 @@
 
 #include "common/CallLock.h"
 
+#include "core/api/BookTable.h"
 #include "core/api/CurrentBook.h"
 #include "core/engine/Cursor.h"
 
@@ -15,7 +16,7 @@ template <typename Write>
 int atCursor(Write&& write) {
     return onCurrentSheet([&](int sheet) {
         int col = 0, row = 0;
-        if (int rc = cursorPosition(0, sheet, col, row); rc != kOk) return rc;
+        if (int rc = onCellBook(0, [&](Book& book) { return cursorPosition(book, sheet, col, row); }); rc != kOk) return rc;
         return write(sheet, col, row);
     });
 }
@@ -63,11 +64,11 @@ int XL_WriteFunc3(int col, int row, const char* text, int xf, const FormulaResul
 
 int XL_MovePos(int col, int row) {
     const CallLock lock;
-    return onCurrentSheet([&](int sheet) { return moveCursor(0, sheet, col, row); });
+    return onCurrentSheet([&](int sheet) { return onCellBook(0, [&](Book& book) { return moveCursor(book, sheet, col, row); }); });
 }
 int XL_WrtCR(void) {
     const CallLock lock;
-    return onCurrentSheet([&](int sheet) { return cursorNewLine(0, sheet); });
+    return onCurrentSheet([&](int sheet) { return onCellBook(0, [&](Book& book) { return cursorNewLine(book, sheet); }); });
 }
 
 int XL_WrtStr(const char* text) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/api/Guard.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/styles/AttrTable.h"
 #include "xlsqrb2.h"
 
@@ -40,7 +40,9 @@ int setOne(int handle, int sheet, int col, int row, const CellAttr* given, int x
 
 int line(int handle, int sheet, int col1, int row1, int col2, int row2, int style, Edge edge) {
     return guarded(kWriteFailed, [&] {
-        return applyRangeAttr(handle, sheet, col1, row1, col2, row2, lineAttr(edge, style), Combine::Merge);
+        return onCellBook(handle, [&](Book& book) {
+            return applyRangeAttr(book, sheet, col1, row1, col2, row2, lineAttr(edge, style), Combine::Merge);
+        });
     });
 }
 
@@ -92,9 +94,9 @@ int XM_SetAttr2(int handle, int sheet, int col, int row, const short* attr) {
 int XM_SetAttrExt(int handle, int sheet, int col1, int row1, int col2, int row2, int xf) {
     const CallLock lock;
     return guarded(kWriteFailed, [&] {
-        Book* book = BookTable::instance().find(handle);
-        if (!book) return static_cast<int>(kNotOpen);
-        return applyRangeAttr(handle, sheet, col1, row1, col2, row2, attrOfXf(*book, magnitude(xf)), modeOf(xf));
+        return onCellBook(handle, [&](Book& book) {
+            return applyRangeAttr(book, sheet, col1, row1, col2, row2, attrOfXf(book, magnitude(xf)), modeOf(xf));
+        });
     });
 }
 
@@ -102,7 +104,9 @@ int XM_SetAttrExt2(int handle, int sheet, int col1, int row1, int col2, int row2
     const CallLock lock;
     if (!attr) return kBadAttribute;
     return guarded(kWriteFailed, [&] {
-        return applyRangeAttr(handle, sheet, col1, row1, col2, row2, readAttr(attr), Combine::Merge);
+        return onCellBook(handle, [&](Book& book) {
+            return applyRangeAttr(book, sheet, col1, row1, col2, row2, readAttr(attr), Combine::Merge);
+        });
     });
 }
 
@@ -133,7 +137,9 @@ int XM_LtcLine(int handle, int sheet, int col1, int row1, int col2, int row2, in
 
 int XM_BoxLine(int handle, int sheet, int col1, int row1, int col2, int row2, int style) {
     const CallLock lock;
-    return guarded(kWriteFailed, [&] { return boxLine(handle, sheet, col1, row1, col2, row2, style); });
+    return guarded(kWriteFailed, [&] {
+        return onCellBook(handle, [&](Book& book) { return boxLine(book, sheet, col1, row1, col2, row2, style); });
+    });
 }
 
 }  // extern "C"

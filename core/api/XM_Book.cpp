@@ -4,9 +4,8 @@
 #include "common/CallLock.h"
 
 #include "core/api/Guard.h"
-#include "core/engine/BookTable.h"
-#include "core/engine/Writer.h"
-#include "core/reader/Template.h"
+#include "core/api/BookTable.h"
+#include "core/api/OpenForChange.h"
 
 using namespace xls;
 

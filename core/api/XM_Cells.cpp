@@ -3,6 +3,7 @@
 
 #include "common/CallLock.h"
 
+#include "core/api/BookTable.h"
 #include "core/api/Guard.h"
 #include "core/engine/CellWriter.h"
 
@@ -16,7 +17,7 @@ int XM_WriteStr(int h, int sheet, int col, int row, const char* text) {
 }
 int XM_WriteStr2(int h, int sheet, int col, int row, const char* text, int xf) {
     const CallLock lock;
-    return guarded(kNoMemory, [&] { return writeString(h, sheet, col, row, text, xf); });
+    return guarded(kNoMemory, [&] { return onCellBook(h, [&](Book& book) { return writeString(book, sheet, col, row, text, xf); }); });
 }
 int XM_WriteInt(int h, int sheet, int col, int row, int value) {
     const CallLock lock;
@@ -24,7 +25,7 @@ int XM_WriteInt(int h, int sheet, int col, int row, int value) {
 }
 int XM_WriteInt2(int h, int sheet, int col, int row, int value, int xf) {
     const CallLock lock;
-    return guarded(kNoMemory, [&] { return writeInt(h, sheet, col, row, value, xf); });
+    return guarded(kNoMemory, [&] { return onCellBook(h, [&](Book& book) { return writeInt(book, sheet, col, row, value, xf); }); });
 }
 int XM_WriteDouble(int h, int sheet, int col, int row, double value) {
     const CallLock lock;
@@ -32,11 +33,11 @@ int XM_WriteDouble(int h, int sheet, int col, int row, double value) {
 }
 int XM_WriteDouble2(int h, int sheet, int col, int row, double value, int xf) {
     const CallLock lock;
-    return guarded(kNoMemory, [&] { return writeDouble(h, sheet, col, row, value, xf); });
+    return guarded(kNoMemory, [&] { return onCellBook(h, [&](Book& book) { return writeDouble(book, sheet, col, row, value, xf); }); });
 }
 int XM_WriteBin(int h, int sheet, int opcode, int length, const void* data) {
     const CallLock lock;
-    return guarded(kCannotOpen, [&] { return writeBin(h, sheet, opcode, length, data); });
+    return guarded(kCannotOpen, [&] { return onBook(h, [&](Book& book) { return writeBin(book, sheet, opcode, length, data); }); });
 }
 
 }  // extern "C"

@@ -4,7 +4,7 @@
 #include "common/CallLock.h"
 
 #include "core/api/Guard.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/styles/Fonts.h"
 #include "core/styles/Formats.h"
 

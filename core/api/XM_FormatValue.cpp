@@ -3,6 +3,7 @@
 
 #include "xlsqrb2.h"
 
+#include "core/api/BookTable.h"
 #include "core/api/Guard.h"
 #include "core/api/XlsTargets.h"
 #include "core/reader/ValueFormats.h"
@@ -16,7 +17,7 @@ int XM_FormatValue(int book, double value, int formatIndex, char* buffer, int si
     buffer[0] = '\0';
     return guarded(kBadAttribute, [&] {
         FormattedValue shown;
-        if (int r = formatBookValue(book, value, formatIndex, shown); r != kOk) return r;
+        if (int r = onBook(book, [&](Book& read) { return formatBookValue(read, value, formatIndex, shown); }); r != kOk) return r;
         if (colour) *colour = shown.colour;
         if (shown.text.size() >= static_cast<size_t>(size)) return static_cast<int>(kBadLength);
         std::memcpy(buffer, shown.text.c_str(), shown.text.size() + 1);
@@ -30,7 +31,7 @@ int XM_FormatText(int book, const char* text, int formatIndex, char* buffer, int
     if (!text) return kBadParameter;
     return guarded(kBadAttribute, [&] {
         FormattedValue shown;
-        if (int r = formatBookText(book, text, formatIndex, shown); r != kOk) return r;
+        if (int r = onBook(book, [&](Book& read) { return formatBookText(read, text, formatIndex, shown); }); r != kOk) return r;
         if (colour) *colour = shown.colour;
         if (shown.text.size() >= static_cast<size_t>(size)) return static_cast<int>(kBadLength);
         std::memcpy(buffer, shown.text.c_str(), shown.text.size() + 1);

@@ -3,6 +3,7 @@
 
 #include "common/CallLock.h"
 
+#include "core/api/BookTable.h"
 #include "core/api/Guard.h"
 #include "core/engine/RefSheets.h"
 #include "core/styles/FormulaCell.h"
@@ -31,14 +32,18 @@ int XM_WriteFunc3(int h, int sheet, int col, int row, const char* text, int xf, 
             input.textLength = result->textLength;
             input.text = result->text;
         }
-        return writeFormula(h, sheet, col, row, text, xf, result ? &input : nullptr);
+        return onCellBook(h, [&](Book& book) {
+            return writeFormula(book, sheet, col, row, text, xf, result ? &input : nullptr);
+        });
     });
 }
 
 int XM_SetRefSheet(int h, int sheet, const char* names) {
     const CallLock lock;
     // This function reports no memory as -1.
-    return guarded(kCannotOpen, [&] { return setRefSheets(h, sheet, names); }, kCannotOpen);
+    return guarded(
+        kCannotOpen, [&] { return onBook(h, [&](Book& book) { return setRefSheets(book, sheet, names); }); },
+        kCannotOpen);
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include "common/CallLock.h"
 
+#include "core/api/BookTable.h"
 #include "core/api/Guard.h"
 #include "core/api/XlsTargets.h"
 #include "core/reader/MergedAreas.h"
@@ -16,7 +17,7 @@ namespace {
 // The count of areas; the first maxAreas of them as four ints each.
 int copyAreas(int handle, int sheet, int* areas, int maxAreas) {
     std::vector<MergedRange> found;
-    if (const int r = mergedAreas(handle, sheet, found); r != kOk) return r;
+    if (const int r = onBook(handle, [&](Book& read) { return mergedAreas(read, sheet, found); }); r != kOk) return r;
     const size_t copied = areas && maxAreas > 0 ? std::min(found.size(), static_cast<size_t>(maxAreas)) : 0;
     for (size_t k = 0; k < copied; ++k) {
         const MergedRange& a = found[k];

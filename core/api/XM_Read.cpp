@@ -8,6 +8,7 @@
 
 #include "common/CallLock.h"
 
+#include "core/api/BookTable.h"
 #include "core/api/CurrentBook.h"
 #include "core/api/Guard.h"
 #include "core/reader/CellIterator.h"
@@ -57,7 +58,7 @@ int XM_Read(int book, int sheet, int col, int row, int* kind, double* value, cha
     const CallLock lock;
     return guarded(kCellNotFound, [&] {
         CellValue v;
-        int r = readCell(book, sheet, col, row, v);
+        int r = onBook(book, [&](Book& read) { return readCell(read, sheet, col, row, v); });
         if (r != kOk && r != kCachedError) return r;
         put(kind, v.kind);
         put(value, v.value);
@@ -70,7 +71,7 @@ int XM_GetSheetName(int book, int sheet, char* buffer, int size) {
     const CallLock lock;
     return guarded(kCannotOpen, [&] {
         std::string name;
-        int r = sheetName(book, sheet, name);
+        int r = onCellBook(book, [&](Book& read) { return sheetName(read, sheet, name); });
         if (r == kOk) copyText(name, buffer, size);
         return r;
     });
@@ -80,7 +81,7 @@ int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount) {
     const CallLock lock;
     return guarded(kCannotOpen, [&] {
         int cols = 0, rows = 0;
-        int r = maxData(book, sheet, cols, rows);
+        int r = onCellBook(book, [&](Book& read) { return maxData(read, sheet, cols, rows); });
         if (r == kOk) {
             put(colCount, cols);
             put(rowCount, rows);
@@ -90,18 +91,19 @@ int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount) {
 }
 
 int XM_GetCellOrder(int book, int sheet) {
-    return guarded(kCannotOpen, [&] { return cellOrder(book, sheet); });
+    return guarded(kCannotOpen, [&] { return onCellBook(book, [&](Book& read) { return cellOrder(read, sheet); }); });
 }
 
 int XM_GetColWidth(int book, int sheet, int col) {
     const CallLock lock;
-    return guarded(kCannotOpen, [&] { return colWidth(book, sheet, col); });
+    return guarded(kCannotOpen, [&] { return onCellBook(book, [&](Book& read) { return colWidth(read, sheet, col); }); });
 }
 
 double XM_GetRowHeight(int book, int sheet, int row) {
     const CallLock lock;
     try {
-        return rowHeight(book, sheet, row);
+        Book* read = BookTable::instance().find(book);
+        return read ? rowHeight(*read, sheet, row) : static_cast<double>(kNotOpen);
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     } catch (...) {
@@ -115,7 +117,7 @@ int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* t
     return guarded(-1, [&] {
         IteratedCell cell;
         bool cellRead = false;
-        int r = nextCell(book, sheet, position, cell, cellRead);
+        int r = onBook(book, [&](Book& read) { return nextCell(read, sheet, position, cell, cellRead); });
         if (!cellRead) return r;
         put(col, cell.col);
         put(row, cell.row);
@@ -134,7 +136,7 @@ int XM_GetAttr(int book, int xfIndex, short* attr) {
         if (!attr) return static_cast<int>(kBadParameter);
         CellAttr a;
         std::memcpy(&a, attr, sizeof a);
-        int r = xfAttr(book, xfIndex, a);
+        int r = onBook(book, [&](Book& read) { return xfAttr(read, xfIndex, a); });
         if (r == kOk) std::memcpy(attr, &a, sizeof a);
         return r;
     });
@@ -144,7 +146,7 @@ int XM_GetFont(int book, int fontIndex, char* name, int size, double* points, in
     const CallLock lock;
     return guarded(kBadAttribute, [&] {
         FontInfo font;
-        int r = fontInfo(book, fontIndex, font);
+        int r = onBook(book, [&](Book& read) { return fontInfo(read, fontIndex, font); });
         if (r != kOk) return r;
         if (name && (r = copyUnterminated(font.name, name, size)) != kOk) return r;
         put(points, font.points);
@@ -159,7 +161,7 @@ int XM_GetFormat(int book, int formatIndex, char* buffer, int size) {
     const CallLock lock;
     return guarded(kBadAttribute, [&] {
         std::string text;
-        int r = formatText(book, formatIndex, text);
+        int r = onBook(book, [&](Book& read) { return formatText(read, formatIndex, text); });
         if (r != kOk) return r;
         return copyUnterminated(text, buffer, size);
     });
@@ -169,7 +171,7 @@ int XM_GetAttrCnt(int book, int* xfCount, int* formatCount, int* fontCount) {
     const CallLock lock;
     return guarded(kCannotOpen, [&] {
         int xfs = 0, formats = 0, fonts = 0;
-        int r = attrCounts(book, xfs, formats, fonts);
+        int r = onBook(book, [&](Book& read) { return attrCounts(read, xfs, formats, fonts); });
         if (r == kOk) {
             put(xfCount, xfs);
             put(formatCount, formats);
@@ -183,7 +185,7 @@ int XM_GetPageMode(int book, int sheet, int* paperSize, int* scale, int* options
     const CallLock lock;
     return guarded(kCannotOpen, [&] {
         PageMode page;
-        int r = pageMode(book, sheet, page);
+        int r = onBook(book, [&](Book& read) { return pageMode(read, sheet, page); });
         if (r != kOk && r != kCannotOpen) return r;
         if (margins) std::copy(page.margins.begin(), page.margins.end(), margins);
         if (r == kOk) {
@@ -197,7 +199,7 @@ int XM_GetPageMode(int book, int sheet, int* paperSize, int* scale, int* options
 
 int XM_GetVersion(int book) {
     const CallLock lock;
-    return guarded(kCannotOpen, [&] { return bookVersion(book); });
+    return guarded(kCannotOpen, [&] { return onBook(book, [&](Book& read) { return bookVersion(read); }); });
 }
 
 }  // extern "C"

@@ -5,8 +5,8 @@
 
 #include "core/api/CurrentBook.h"
 #include "core/api/Guard.h"
-#include "core/engine/BookTable.h"
-#include "core/reader/Template.h"
+#include "core/api/BookTable.h"
+#include "core/api/OpenForChange.h"
 
 using namespace xls;
 

@@ -8,7 +8,7 @@
 #include "core/api/AttrConvert.h"
 #include "core/api/BookQueries.h"
 #include "core/api/Position.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/engine/Errors.h"
 
 namespace xls {
@@ -26,7 +26,8 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 // rest from the cell's present font.
 int fontForCell(AttrState& s, int col, int row, int16_t& font) {
     FontInfo present;
-    if (int rc = cellFont(s.handle, s.sheet, col, row, present); rc != kOk) return rc;
+    const int rc = onCellBook(s.handle, [&](Book& book) { return cellFont(book, s.sheet, col, row, present); });
+    if (rc != kOk) return rc;
     const FontInfo f = completeFont(s.attributes, present);
     const int index = XM_FontNo(s.handle, f.name.c_str(), f.size, f.colour, f.style, f.underline);
     if (index < 0) return index == kNoMemory || index == kNoMemoryXf ? index : static_cast<int>(kBadAttribute);

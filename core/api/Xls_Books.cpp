@@ -8,7 +8,7 @@
 
 #include "core/api/Guard.h"
 #include "core/api/XlsTargets.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/styles/Fonts.h"
 
 using namespace xls;

@@ -69,4 +69,16 @@ struct Book {
 // Creates a sheet with the defaults of a new book.
 void addSheets(Book& book, int count);
 
+// A new book writing into fileName. versionCode: 95 (BIFF5), 97, 2000, 2002
+// (BIFF8), or 0 and 1 for the version flag itself; a sheet count below 1
+// takes the version's default. A book for a template gets no default styles.
+// Null when the file cannot be made.
+std::unique_ptr<Book> makeBook(const std::string& fileName, int sheetCount, int versionCode, bool forTemplate);
+
+// Makes sheet the current one: -4 when the book has no such sheet.
+int selectSheet(Book& book, int sheet);
+// The same for a cell: -4 bad sheet, -32 column outside 0..255 or row
+// outside the version's rows.
+int selectCell(Book& book, int sheet, int col, int row);
+
 }  // namespace xls

@@ -10,9 +10,9 @@
 
 namespace xls {
 
-int writeString(int handle, int sheetIndex, int col, int row, const char* text, int xf) {
+int writeString(Book& book, int sheetIndex, int col, int row, const char* text, int xf) {
     CellPosition at;
-    if (int rc = locateCell(handle, sheetIndex, col, row, at); rc != kOk) return rc;
+    if (int rc = locateCell(book, sheetIndex, col, row, at); rc != kOk) return rc;
     if (!text) return insertCellAt(at, xf, op::BLANK, [&](int x) { return records::blank(row, col, x); });
 
     if (xf == std::numeric_limits<int>::min()) return kBadAttribute;
@@ -39,24 +39,23 @@ int writeString(int handle, int sheetIndex, int col, int row, const char* text, 
     return insertCellAt(at, xf, op::LABEL, [&](int x) { return records::label(row, col, x, s); });
 }
 
-int writeInt(int handle, int sheetIndex, int col, int row, int32_t value, int xf) {
+int writeInt(Book& book, int sheetIndex, int col, int row, int32_t value, int xf) {
     if (value > records::kRkMax || value < records::kRkMin)
-        return writeDouble(handle, sheetIndex, col, row, static_cast<double>(value), xf);
-    return insertCell(handle, sheetIndex, col, row, xf, op::RK,
+        return writeDouble(book, sheetIndex, col, row, static_cast<double>(value), xf);
+    return insertCell(book, sheetIndex, col, row, xf, op::RK,
                       [&](int x) { return records::rk(row, col, x, records::rkFromInt(value)); });
 }
 
-int writeDouble(int handle, int sheetIndex, int col, int row, double value, int xf) {
+int writeDouble(Book& book, int sheetIndex, int col, int row, double value, int xf) {
     if (value == 0 || std::isnan(value)) value = 0.0;  // -0.0 and NaN are stored as +0.0
-    return insertCell(handle, sheetIndex, col, row, xf, op::NUMBER,
+    return insertCell(book, sheetIndex, col, row, xf, op::NUMBER,
                       [&](int x) { return records::number(row, col, x, value); });
 }
 
-int writeBin(int handle, int sheetIndex, int opcode, int length, const void* data) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
+int writeBin(Book& book, int sheetIndex, int opcode, int length, const void* data) {
+    if (int rc = selectSheet(book, sheetIndex); rc != kOk) return rc;
     if (length < 0 || length > 8224 || (length > 0 && !data)) return kBadLength;
-    book->sheets[sheetIndex].tail.append(static_cast<uint16_t>(opcode), data, static_cast<size_t>(length));
+    book.sheets[sheetIndex].tail.append(static_cast<uint16_t>(opcode), data, static_cast<size_t>(length));
     return kOk;
 }
 

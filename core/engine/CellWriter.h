@@ -7,15 +7,15 @@
 
 namespace xls {
 
-// xf < 0 means: use -xf exactly as given, without combining with the cell's look.
-int writeString(int handle, int sheet, int col, int row, const char* text, int xf);
-int writeInt(int handle, int sheet, int col, int row, int32_t value, int xf);
-int writeDouble(int handle, int sheet, int col, int row, double value, int xf);
-// Appends a raw record to the sheet's tail.
-int writeBin(int handle, int sheet, int opcode, int length, const void* data);
-
 struct Book;
 struct Sheet;
+
+// xf < 0 means: use -xf exactly as given, without combining with the cell's look.
+int writeString(Book& book, int sheet, int col, int row, const char* text, int xf);
+int writeInt(Book& book, int sheet, int col, int row, int32_t value, int xf);
+int writeDouble(Book& book, int sheet, int col, int row, double value, int xf);
+// Appends a raw record to the sheet's tail.
+int writeBin(Book& book, int sheet, int opcode, int length, const void* data);
 
 // A cell position that passed validation.
 struct CellPosition {
@@ -24,8 +24,8 @@ struct CellPosition {
     int col = 0;
     int row = 0;
 };
-// -3 no book, -4 bad sheet, -32 bad position, -6 a book opened for reading.
-int locateCell(int handle, int sheet, int col, int row, CellPosition& at);
+// -4 bad sheet, -32 bad position, -6 a book opened for reading.
+int locateCell(Book& book, int sheet, int col, int row, CellPosition& at);
 
 // A cell record stored together with the whole records that belong to it
 // (a formula and its STRING record).
@@ -41,7 +41,7 @@ int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& m
 
 // locateCell, then insertCellAt.
 template <typename MakeRecord>
-int insertCell(int handle, int sheet, int col, int row, int xf, uint16_t opcode, MakeRecord&& makeRecord);
+int insertCell(Book& book, int sheet, int col, int row, int xf, uint16_t opcode, MakeRecord&& makeRecord);
 
 }  // namespace xls
 

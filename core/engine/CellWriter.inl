@@ -2,17 +2,16 @@
 #include <limits>
 #include <type_traits>
 
-#include "core/engine/BookTable.h"
+#include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/styles/AttrTable.h"
 
 namespace xls {
 
-inline int locateCell(int handle, int sheetIndex, int col, int row, CellPosition& at) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkCell(handle, sheetIndex, col, row, book); rc != kOk) return rc;
-    if (book->readOnly) return kWrongMode;
-    at = {book, &book->sheets[static_cast<size_t>(sheetIndex)], col, row};
+inline int locateCell(Book& book, int sheetIndex, int col, int row, CellPosition& at) {
+    if (int rc = selectCell(book, sheetIndex, col, row); rc != kOk) return rc;
+    if (book.readOnly) return kWrongMode;
+    at = {&book, &book.sheets[static_cast<size_t>(sheetIndex)], col, row};
     return kOk;
 }
 
@@ -42,9 +41,9 @@ int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& m
 }
 
 template <typename MakeRecord>
-int insertCell(int handle, int sheetIndex, int col, int row, int xf, uint16_t opcode, MakeRecord&& makeRecord) {
+int insertCell(Book& book, int sheetIndex, int col, int row, int xf, uint16_t opcode, MakeRecord&& makeRecord) {
     CellPosition at;
-    if (int rc = locateCell(handle, sheetIndex, col, row, at); rc != kOk) return rc;
+    if (int rc = locateCell(book, sheetIndex, col, row, at); rc != kOk) return rc;
     return insertCellAt(at, xf, opcode, std::forward<MakeRecord>(makeRecord));
 }
 

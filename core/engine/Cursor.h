@@ -3,12 +3,13 @@
 // write moves it one column right (to column 0 of the next row after 255).
 namespace xls {
 
-// Puts the cursor at (col, row): -3 no book (a handle outside 0..31 included),
-// -4 bad sheet, -32 a position outside the sheet.
-int moveCursor(int handle, int sheet, int col, int row);
-// Column 0 of the next row: -3, -4.
-int cursorNewLine(int handle, int sheet);
-// Where the cursor stands: -3, -4.
-int cursorPosition(int handle, int sheet, int& col, int& row);
+struct Book;
+
+// Puts the cursor at (col, row): -4 bad sheet, -32 a position outside the sheet.
+int moveCursor(Book& book, int sheet, int col, int row);
+// Column 0 of the next row: -4.
+int cursorNewLine(Book& book, int sheet);
+// Where the cursor stands: -4.
+int cursorPosition(Book& book, int sheet, int& col, int& row);
 
 }  // namespace xls

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/BookTable.h"
+#include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
 #include "core/records/Opcodes.h"
@@ -14,9 +14,8 @@ constexpr size_t kMaxRefSheetName = 32;
 constexpr uint8_t kOwnBookSheet = 0x03;  // EXTERNSHEET: a sheet of this book, by name
 }  // namespace
 
-int setRefSheets(int handle, int sheetIndex, const char* list) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
+int setRefSheets(Book& book, int sheetIndex, const char* list) {
+    if (int rc = selectSheet(book, sheetIndex); rc != kOk) return rc;
     if (!list || !*list) return kBadParameter;
     std::string_view all(list);
     std::vector<std::string_view> names;
@@ -25,18 +24,18 @@ int setRefSheets(int handle, int sheetIndex, const char* list) {
         std::string_view name = all.substr(start, slash == std::string_view::npos ? slash : slash - start);
         if (name.empty() || name.size() > kMaxRefSheetName) return kBadParameter;
         names.push_back(name);
-        if (names.size() > static_cast<size_t>(book->sheetCount())) return kBadParameter;
+        if (names.size() > static_cast<size_t>(book.sheetCount())) return kBadParameter;
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
 
-    Sheet& sheet = book->sheets[static_cast<size_t>(sheetIndex)];
-    if (book->isBiff8()) {
+    Sheet& sheet = book.sheets[static_cast<size_t>(sheetIndex)];
+    if (book.isBiff8()) {
         // One SUPBOOK for the book itself; the formulas' EXTERNSHEET entries point at it.
         bool haveSupbook = false;
-        for (const auto& r : book->externals) haveSupbook = haveSupbook || r.opcode == op::SUPBOOK;
-        if (book->externSheets.empty() && !haveSupbook)
-            book->externals.append(op::SUPBOOK, ByteWriter(4).u16(static_cast<uint32_t>(book->sheetCount()))
+        for (const auto& r : book.externals) haveSupbook = haveSupbook || r.opcode == op::SUPBOOK;
+        if (book.externSheets.empty() && !haveSupbook)
+            book.externals.append(op::SUPBOOK, ByteWriter(4).u16(static_cast<uint32_t>(book.sheetCount()))
                                                     .u8(0x01).u8(0x04).take());
     } else {
         size_t countAt = sheet.externRefs.count();

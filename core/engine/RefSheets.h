@@ -3,8 +3,10 @@
 
 namespace xls {
 
-// list: sheet names separated by "/". 0; -2, -3, -4; -34 for an empty list, an
+struct Book;
+
+// list: sheet names separated by "/". 0; -4; -34 for an empty list, an
 // empty name, a name over 32 bytes or more names than the book has sheets.
-int setRefSheets(int handle, int sheet, const char* list);
+int setRefSheets(Book& book, int sheet, const char* list);
 
 }  // namespace xls

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/BookTable.h"
+#include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/records/FormulaWalk.h"
 #include "core/records/TextEncoding.h"
@@ -21,13 +21,6 @@ constexpr double kMaxRowHeight = 409;
 constexpr int kMaxMarginMm = 1000;
 constexpr uint16_t kDeletedSheet = 0xFFFF;
 constexpr int kDefaultCellXf = 15;
-
-// Handle outside 0..31 -> -2, empty slot -> -3.
-int checkBook(int handle, Book*& book) {
-    if (handle < 0 || handle >= BookTable::kSlots) return kBadHandle;
-    book = BookTable::instance().find(handle);
-    return book ? kOk : kNotOpen;
-}
 
 bool nameTaken(const Book& book, std::string_view name, int except) {
     for (int i = 0; i < book.sheetCount(); ++i)
@@ -170,24 +163,22 @@ SheetSpan shiftSheetSpan(SheetSpan span, int first, int count) {
     return {shift(span.first, first), shift(span.last, first - 1)};
 }
 
-int renameSheet(int handle, int sheetIndex, const char* name) {
-    Book* book = nullptr;
-    if (int rc = checkBook(handle, book); rc != kOk) return rc;
-    if (book->readOnly) return kWrongMode;
+int renameSheet(Book& book, int sheetIndex, const char* name) {
+    if (book.readOnly) return kWrongMode;
     if (!name || !*name) return kBadLength;
     const std::string_view newName(name);
-    const int length = book->isBiff8() ? platform::characterCount(newName, textCodePage()) : static_cast<int>(newName.size());
+    const int length = book.isBiff8() ? platform::characterCount(newName, textCodePage()) : static_cast<int>(newName.size());
     if (length > kMaxNameLength) return kBadLength;
-    if (sheetIndex < 0 || sheetIndex >= book->sheetCount()) return kBadSheet;
-    book->currentSheet = sheetIndex;
-    if (nameTaken(*book, newName, sheetIndex)) return kBadParameter;
+    if (sheetIndex < 0 || sheetIndex >= book.sheetCount()) return kBadSheet;
+    book.currentSheet = sheetIndex;
+    if (nameTaken(book, newName, sheetIndex)) return kBadParameter;
 
-    Sheet& sheet = book->sheets[sheetIndex];
+    Sheet& sheet = book.sheets[sheetIndex];
     std::string renamed(newName);
     // BIFF5 formulas name other sheets through EXTERNSHEET records: name
     // length, a type byte, the name. Build every new body before changing any.
     BookLists lists;
-    if (!book->isBiff8()) {
+    if (!book.isBiff8()) {
         const Bytes* kept = sheet.storedName ? &sheet.storedName->text.bytes : nullptr;
         const std::string oldStored =
             kept ? std::string(kept->begin(), kept->end()) : biff5Text(sheet.name);
@@ -206,8 +197,8 @@ int renameSheet(int handle, int sheetIndex, const char* name) {
                                  .take());
             }
         };
-        collect(book->externals);
-        for (auto& s : book->sheets) collect(s.externRefs);
+        collect(book.externals);
+        for (auto& s : book.sheets) collect(s.externRefs);
     }
     lists.commit();
     sheet.name.swap(renamed);
@@ -294,18 +285,17 @@ std::vector<ColumnRecord> applyColumnWidth(std::vector<ColumnRecord> records, in
     return out;
 }
 
-int setColumnWidth(int handle, int sheetIndex, int col1, int col2, int width) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
+int setColumnWidth(Book& book, int sheetIndex, int col1, int col2, int width) {
+    if (int rc = selectSheet(book, sheetIndex); rc != kOk) return rc;
     if (col1 < 0 || col1 >= kColumnLimit || col2 < 0 || col2 >= kColumnLimit) return kBadPosition;
     if (col1 > col2) std::swap(col1, col2);
-    if (book->readOnly) return kWrongMode;
+    if (book.readOnly) return kWrongMode;
     if (width < 0 || width > 255) return kBadParameter;
 
     try {
-        Sheet& sheet = book->sheets[sheetIndex];
+        Sheet& sheet = book.sheets[sheetIndex];
         const bool hide = width == 0;
-        const auto value = static_cast<uint16_t>(columnWidthValue(book->defaultFontSize, width));
+        const auto value = static_cast<uint16_t>(columnWidthValue(book.defaultFontSize, width));
         std::vector<ColumnRecord> records = applyColumnWidth(columnRecords(sheet), col1, col2, value, hide);
 
         // A template's GCW marks columns of standard width; a hidden column is not one.
@@ -322,12 +312,11 @@ int setColumnWidth(int handle, int sheetIndex, int col1, int col2, int width) {
     return kOk;
 }
 
-int setRowHeight(int handle, int sheetIndex, int row, double height) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkCell(handle, sheetIndex, 0, row, book); rc != kOk) return rc;
-    if (book->readOnly) return kWrongMode;
+int setRowHeight(Book& book, int sheetIndex, int row, double height) {
+    if (int rc = selectCell(book, sheetIndex, 0, row); rc != kOk) return rc;
+    if (book.readOnly) return kWrongMode;
     if (!(height >= 0 && height <= kMaxRowHeight)) return kBadParameter;
-    Sheet& sheet = book->sheets[sheetIndex];
+    Sheet& sheet = book.sheets[sheetIndex];
     auto twips = static_cast<uint16_t>(height * 20);
     uint16_t options = records::kRowCustomHeight;
     if (height == 0) {
@@ -349,16 +338,14 @@ int setRowHeight(int handle, int sheetIndex, int row, double height) {
     return kOk;
 }
 
-int setGridMode(int handle, int sheetIndex, int flag) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
-    book->sheets[sheetIndex].window.showGrid = flag != 0;
+int setGridMode(Book& book, int sheetIndex, int flag) {
+    if (int rc = selectSheet(book, sheetIndex); rc != kOk) return rc;
+    book.sheets[sheetIndex].window.showGrid = flag != 0;
     return kOk;
 }
 
-int setPageMode(int handle, int sheetIndex, int paper, int scale, int orientation, double headerMm, double footerMm) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
+int setPageMode(Book& book, int sheetIndex, int paper, int scale, int orientation, double headerMm, double footerMm) {
+    if (int rc = selectSheet(book, sheetIndex); rc != kOk) return rc;
     // Only the sizes of the paper-size enumeration; the small variants become A4.
     if (paper < 1 || paper > 13 || paper == 2 || paper == 4 || paper == 6 || paper == 10) paper = 9;
     if (scale < 10 || scale > 400) scale = 100;
@@ -366,7 +353,7 @@ int setPageMode(int handle, int sheetIndex, int paper, int scale, int orientatio
     if (!(headerMm >= 0)) headerMm = kDefaultMarginMm;
     if (!(footerMm >= 0)) footerMm = kDefaultMarginMm;
 
-    records::Setup& s = book->sheets[sheetIndex].setup;
+    records::Setup& s = book.sheets[sheetIndex].setup;
     // Printer data a template marked as not valid is dropped before use.
     if (s.options & records::Setup::kNoPrinterData) {
         const records::Setup defaults;
@@ -384,33 +371,30 @@ int setPageMode(int handle, int sheetIndex, int paper, int scale, int orientatio
     return kOk;
 }
 
-int setMargins(int handle, int sheetIndex, int left, int right, int top, int bottom) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkSheet(handle, sheetIndex, book); rc != kOk) return rc;
+int setMargins(Book& book, int sheetIndex, int left, int right, int top, int bottom) {
+    if (int rc = selectSheet(book, sheetIndex); rc != kOk) return rc;
     const int given[4] = {left, right, top, bottom};
     constexpr int kDefaults[4] = {20, 20, 25, 25};
     for (int mm : given)
         if (mm > kMaxMarginMm) return kBadParameter;
-    auto& margins = book->sheets[sheetIndex].margins;
+    auto& margins = book.sheets[sheetIndex].margins;
     for (int i = 0; i < 4; ++i) margins[i] = (given[i] < 0 ? kDefaults[i] : given[i]) / 25.4;
     return kOk;
 }
 
-int appendSheets(int handle, int count) {
-    Book* book = nullptr;
-    if (int rc = checkBook(handle, book); rc != kOk) return rc;
-    if (count <= 0 || count >= kMaxSheets + 1 - book->sheetCount()) return kBadParameter;
+int appendSheets(Book& book, int count) {
+    if (count <= 0 || count >= kMaxSheets + 1 - book.sheetCount()) return kBadParameter;
 
     // New sheets are named after their number; a name already in use (after
     // a rename or a deletion) takes the next free number instead.
     std::vector<Sheet> added;
     added.reserve(static_cast<size_t>(count));
     auto taken = [&](const std::string& name) {
-        return nameTaken(*book, name, -1) ||
+        return nameTaken(book, name, -1) ||
                std::any_of(added.begin(), added.end(), [&](const Sheet& s) { return platform::namesEqual(s.name, name, textCodePage()); });
     };
     for (int i = 0; i < count; ++i) {
-        int number = book->sheetCount() + i + 1;
+        int number = book.sheetCount() + i + 1;
         Sheet sheet(number);
         while (taken(sheet.name)) {
             sheet.name = "Sheet" + std::to_string(++number);
@@ -418,7 +402,7 @@ int appendSheets(int handle, int count) {
         added.push_back(std::move(sheet));
     }
 
-    BookLists lists = listsAfter(*book, [&](Bytes ids) {
+    BookLists lists = listsAfter(book, [&](Bytes ids) {
         uint16_t next = 0;
         for (size_t i = 0; i + 1 < ids.size(); i += 2) next = std::max<uint16_t>(next, getU16(ids.data() + i) + 1);
         for (int i = 0; i < count; ++i) {
@@ -427,43 +411,41 @@ int appendSheets(int handle, int count) {
             putU16(ids.data() + ids.size() - 2, next++);
         }
         return ids;
-    }, book->sheetCount() + count);
-    book->sheets.reserve(book->sheets.size() + added.size());
+    }, book.sheetCount() + count);
+    book.sheets.reserve(book.sheets.size() + added.size());
 
     // Nothing below allocates.
-    for (auto& s : added) book->sheets.push_back(std::move(s));
+    for (auto& s : added) book.sheets.push_back(std::move(s));
     lists.commit();
     return kOk;
 }
 
-int deleteSheets(int handle, int first, int count) {
-    Book* book = nullptr;
-    if (int rc = checkBook(handle, book); rc != kOk) return rc;
-    const int sheets = book->sheetCount();
-    if (book->hasVbaProject == 1 || first < 0 || first >= sheets || count <= 0 || count >= sheets)
+int deleteSheets(Book& book, int first, int count) {
+    const int sheets = book.sheetCount();
+    if (book.hasVbaProject == 1 || first < 0 || first >= sheets || count <= 0 || count >= sheets)
         return kBadParameter;
     count = std::min(count, sheets - first);
     const int end = first + count;
     for (int i = first; i < end; ++i)
-        if (book->sheets[i].sheetOptions & 0x0600) return kBadSheet;  // chart or module sheet
+        if (book.sheets[i].sheetOptions & 0x0600) return kBadSheet;  // chart or module sheet
 
     // Every new body first, so that running out of memory changes nothing.
-    BookLists lists = listsAfter(*book, [&](Bytes ids) {
+    BookLists lists = listsAfter(book, [&](Bytes ids) {
         const size_t from = std::min(ids.size(), 2 * static_cast<size_t>(first));
         const size_t to = std::min(ids.size(), 2 * static_cast<size_t>(end));
         ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(from), ids.begin() + static_cast<std::ptrdiff_t>(to));
         return ids;
     }, sheets - count);
-    const bool biff8 = book->isBiff8();
-    const std::vector<bool> own = ownSupBooks(*book);
-    for (size_t i = 0; i < book->externals.count(); ++i) {
-        const Record& r = book->externals[i];
+    const bool biff8 = book.isBiff8();
+    const std::vector<bool> own = ownSupBooks(book);
+    for (size_t i = 0; i < book.externals.count(); ++i) {
+        const Record& r = book.externals[i];
         if (biff8 && r.opcode == op::EXTERNSHEET)
-            lists.change(book->externals, i, shiftedExternSheetRecord(r.data, own, first, count));
+            lists.change(book.externals, i, shiftedExternSheetRecord(r.data, own, first, count));
         else if (r.opcode == op::NAME)
-            lists.change(book->externals, i, shiftedBuiltInName(r.data, biff8, first, count));
+            lists.change(book.externals, i, shiftedBuiltInName(r.data, biff8, first, count));
     }
-    std::vector<std::array<uint16_t, 3>> externSheets = book->externSheets;
+    std::vector<std::array<uint16_t, 3>> externSheets = book.externSheets;
     if (biff8) {
         for (auto& e : externSheets) {
             if (!refersToOwnSheets(own, e[0])) continue;
@@ -474,12 +456,12 @@ int deleteSheets(int handle, int first, int count) {
     }
 
     // Nothing below allocates.
-    book->sheets.erase(book->sheets.begin() + first, book->sheets.begin() + end);
+    book.sheets.erase(book.sheets.begin() + first, book.sheets.begin() + end);
     lists.commit();
-    book->externSheets.swap(externSheets);
+    book.externSheets.swap(externSheets);
     if (!biff8) {
         // BIFF5 formulas carry the sheet numbers of their 3-D references themselves.
-        for (Sheet& sheet : book->sheets) {
+        for (Sheet& sheet : book.sheets) {
             sheet.cells.forEachRecord([&](StoredRecord& r) {
                 constexpr size_t kTokensAt = 22;  // cell, cached result, options, token byte count
                 if (r.opcode() != op::FORMULA || r.length() < kTokensAt) return;
@@ -489,12 +471,12 @@ int deleteSheets(int handle, int first, int count) {
             });
         }
     }
-    int active = book->activeSheet;
+    int active = book.activeSheet;
     if (active >= end)
         active -= count;
     else if (active >= first)
         active = first - 1;
-    book->activeSheet = static_cast<int16_t>(std::max(active, 0));
+    book.activeSheet = static_cast<int16_t>(std::max(active, 0));
     return kOk;
 }
 

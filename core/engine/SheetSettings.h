@@ -13,26 +13,26 @@ namespace xls {
 struct Book;
 
 // Renames a sheet; BIFF5 EXTERNSHEET records naming it follow the new name.
-int renameSheet(int handle, int sheet, const char* name);
+int renameSheet(Book& book, int sheet, const char* name);
 
 // A width in characters of a font of pointSize points as 1/256 of a character
 // of the file's unit (0 for width 0); the GetColVal formula, 0..65535.
 int columnWidthValue(double pointSize, int width);
 
 // Width in characters (0 hides) of columns col1..col2, in either order.
-int setColumnWidth(int handle, int sheet, int col1, int col2, int width);
+int setColumnWidth(Book& book, int sheet, int col1, int col2, int width);
 // Height in points (0 hides) of one row.
-int setRowHeight(int handle, int sheet, int row, double height);
-int setGridMode(int handle, int sheet, int flag);
+int setRowHeight(Book& book, int sheet, int row, double height);
+int setGridMode(Book& book, int sheet, int flag);
 // Paper, scale, orientation (0 landscape) and header and footer margins in mm.
-int setPageMode(int handle, int sheet, int paper, int scale, int orientation, double headerMm, double footerMm);
+int setPageMode(Book& book, int sheet, int paper, int scale, int orientation, double headerMm, double footerMm);
 // Page margins in mm; a negative value takes the default (20, 20, 25, 25).
-int setMargins(int handle, int sheet, int left, int right, int top, int bottom);
+int setMargins(Book& book, int sheet, int left, int right, int top, int bottom);
 
 // Appends count sheets with the defaults of a new book.
-int appendSheets(int handle, int count);
+int appendSheets(Book& book, int count);
 // Deletes count sheets from first on.
-int deleteSheets(int handle, int first, int count);
+int deleteSheets(Book& book, int first, int count);
 
 // One COLINFO record of a sheet: its columns and its body.
 struct ColumnRecord {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/records/BiffText.h"
-#include "core/engine/BookTable.h"
+#include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
 #include "core/records/FixedRecords.h"
@@ -303,13 +303,7 @@ void writeSheet(StreamWriter& out, const Sheet& sheet) {
 
 }  // namespace
 
-int closeBook(int handle) {
-    BookTable& table = BookTable::instance();
-    if (handle < 0 || handle >= BookTable::kSlots) return kBadHandle;
-    Book* found = table.find(handle);
-    if (!found) return kNotOpen;
-    if (found->readOnly) return table.cancel(handle);
-    Book& book = *found;
+int writeBook(Book& book) {
     const bool b8 = book.isBiff8();
 
     // A hidden active sheet hands over to the next visible one; with none, the
@@ -399,13 +393,9 @@ int closeBook(int handle) {
     out.list(book.globalsTail);
     for (const auto& sheet : book.sheets) writeSheet(out, sheet);
 
-    if (!out.ok()) {
-        // Nothing reaches the disk: a file that was there before stays as it was.
-        table.release(handle);
-        return kWriteFailed;
-    }
+    if (!out.ok()) return kWriteFailed;
     book.closedAfterWrite = 1;
-    return table.cancel(handle) == kOk ? kOk : kWriteFailed;
+    return kOk;
 }
 
 }  // namespace xls

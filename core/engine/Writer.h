@@ -1,9 +1,12 @@
 #pragma once
-// Writes a book into its workbook stream in one pass and releases it.
+// Writes a book into its workbook stream in one pass.
 namespace xls {
 
-// 0; -2 handle outside 0..31; -3 no book; -1 the active sheet and every sheet
-// after it are hidden (the book stays open); -5 a write failed.
-int closeBook(int handle);
+struct Book;
+
+// 0 (the book is marked as written); -1 the active sheet and every sheet
+// after it are hidden (nothing written); -5 a write failed (nothing of it
+// reaches the disk once the book's file is closed without keeping).
+int writeBook(Book& book);
 
 }  // namespace xls

@@ -140,10 +140,10 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
 
 }  // namespace
 
-int nextCell(int handle, int sheet, int position, IteratedCell& cell, bool& cellRead) {
+int nextCell(Book& owner, int sheet, int position, IteratedCell& cell, bool& cellRead) {
     cellRead = false;
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     if (sheet < 0 || sheet >= book->sheetCount()) return kBadParameter;
     ReadState& state = *book->file->readState;
     if (state.iteratorSheet != sheet) {

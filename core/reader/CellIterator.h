@@ -8,6 +8,8 @@
 
 namespace xls {
 
+struct Book;
+
 struct IteratedCell {
     int col = 0;
     int row = 0;
@@ -38,8 +40,7 @@ struct IteratedCell {
 // Reads the cell at position of sheet (a position below the sheet's BOF
 // counts from it, so 0 starts the sheet; -1 answers the position of the
 // last call without reading). Returns the position to pass next, 0 at the
-// sheet's EOF, -1 on a read error; -2 handle outside 0..31, -3 empty slot,
-// -6 not a read book, -34 no such sheet. cellRead tells whether cell was set.
-int nextCell(int handle, int sheet, int position, IteratedCell& cell, bool& cellRead);
+// sheet's EOF, -1 on a read error; -6 not a read book, -34 no such sheet. cellRead tells whether cell was set.
+int nextCell(Book& book, int sheet, int position, IteratedCell& cell, bool& cellRead);
 
 }  // namespace xls

@@ -22,9 +22,9 @@ void walkGlobals(Book& book, Visit&& visit) {
 
 }  // namespace
 
-int xfAttr(int handle, int xfIndex, CellAttr& attr) {
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+int xfAttr(Book& owner, int xfIndex, CellAttr& attr) {
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     if (xfIndex < 0) xfIndex = 15;
     int seen = 0, result = kBadAttribute;
     const bool biff8 = book->isBiff8();
@@ -39,9 +39,9 @@ int xfAttr(int handle, int xfIndex, CellAttr& attr) {
     return result;
 }
 
-int fontInfo(int handle, int fontIndex, FontInfo& font) {
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+int fontInfo(Book& owner, int fontIndex, FontInfo& font) {
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     int index = 0, result = kBadAttribute;
     const bool biff8 = book->isBiff8();
     walkGlobals(*book, [&](uint16_t opcode, RecordData d) {
@@ -70,9 +70,9 @@ int fontInfo(int handle, int fontIndex, FontInfo& font) {
     return result;
 }
 
-int formatText(int handle, int formatIndex, std::string& text) {
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+int formatText(Book& owner, int formatIndex, std::string& text) {
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     int result = kBadAttribute;
     const bool biff8 = book->isBiff8();
     walkGlobals(*book, [&](uint16_t opcode, RecordData d) {
@@ -91,9 +91,9 @@ int formatText(int handle, int formatIndex, std::string& text) {
     return result;
 }
 
-int attrCounts(int handle, int& xfCount, int& formatCount, int& fontCount) {
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+int attrCounts(Book& owner, int& xfCount, int& formatCount, int& fontCount) {
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     xfCount = formatCount = fontCount = 0;
     walkGlobals(*book, [&](uint16_t opcode, RecordData) {
         xfCount += opcode == op::XF;

@@ -7,12 +7,13 @@
 
 namespace xls {
 
-// The functions answer -2 for a handle outside 0..31, -3 for an empty slot,
-// -6 for a book not opened for reading.
+struct Book;
+
+// The functions answer -6 for a book not opened for reading.
 
 // Decodes XF record xfIndex (15 when negative) into attr; the fields the
 // XF does not hold keep their values. -33 when the globals have no such XF.
-int xfAttr(int handle, int xfIndex, CellAttr& attr);
+int xfAttr(Book& book, int xfIndex, CellAttr& attr);
 
 struct FontInfo {
     std::string name;  // code page 932
@@ -23,13 +24,13 @@ struct FontInfo {
 };
 // Font fontIndex (numbered 0, 1, 2, 3, 5, ...: index 4 does not exist); -33
 // when there is no such font.
-int fontInfo(int handle, int fontIndex, FontInfo& font);
+int fontInfo(Book& book, int fontIndex, FontInfo& font);
 
 // The text of the FORMAT record whose own index is formatIndex (code page
 // 932); -33 when there is none.
-int formatText(int handle, int formatIndex, std::string& text);
+int formatText(Book& book, int formatIndex, std::string& text);
 
 // The numbers of XF, FORMAT and FONT records in the globals.
-int attrCounts(int handle, int& xfCount, int& formatCount, int& fontCount);
+int attrCounts(Book& book, int& xfCount, int& formatCount, int& fontCount);
 
 }  // namespace xls

@@ -8,10 +8,10 @@
 
 namespace xls {
 
-int mergedAreas(int handle, int sheet, std::vector<MergedRange>& out) {
+int mergedAreas(Book& owner, int sheet, std::vector<MergedRange>& out) {
     out.clear();
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     if (sheet < 0 || sheet >= book->sheetCount()) return kBadParameter;
     // BIFF5 has no merged cells.
     if (!book->isBiff8()) return kOk;

@@ -18,18 +18,18 @@ namespace xls {
 namespace {
 
 // A read book and one of its sheets, validated as readCell does.
-int checkSheet(int handle, int sheet, Book*& book) {
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+int checkSheet(Book& owner, int sheet, Book*& book) {
+    book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     if (sheet < 0 || sheet >= book->sheetCount()) return kBadParameter;
     book->currentSheet = sheet;
     return kOk;
 }
 
 // Validation of the queries that answer 1 for a sheet above the count.
-int checkSheetLoose(int handle, int sheet, Book*& book) {
-    int r = findReadBook(handle, book);
-    if (r == kBadHandle) return kNotOpen;
-    if (r != kOk) return r;
+int checkSheetLoose(Book& owner, int sheet, Book*& book) {
+    book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     if (sheet > book->sheetCount()) return 1;
     if (sheet < 0 || sheet >= book->sheetCount()) return kCannotOpen;
     book->currentSheet = sheet;
@@ -130,9 +130,9 @@ Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) 
 
 }  // namespace
 
-int readCell(int handle, int sheet, int col, int row, CellValue& out) {
+int readCell(Book& owner, int sheet, int col, int row, CellValue& out) {
     Book* book = nullptr;
-    if (int r = checkSheet(handle, sheet, book); r != kOk) return r;
+    if (int r = checkSheet(owner, sheet, book); r != kOk) return r;
     if (col < 0 || col >= kColumnLimit || row < 0 || row >= book->rowLimit()) return kCellNotFound;
     std::optional<CellScan> scan = locateRow(*book, sheet, row);
     if (!scan) return kCellNotFound;
@@ -157,16 +157,16 @@ int readCell(int handle, int sheet, int col, int row, CellValue& out) {
     return kCellNotFound;
 }
 
-int sheetName(int handle, int sheet, std::string& name) {
+int sheetName(Book& owner, int sheet, std::string& name) {
     Book* book = nullptr;
-    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
     name = book->file->sheetEntries[static_cast<size_t>(sheet)].name;
     return kOk;
 }
 
-int maxData(int handle, int sheet, int& colCount, int& rowCount) {
+int maxData(Book& owner, int sheet, int& colCount, int& rowCount) {
     Book* book = nullptr;
-    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
     const bool biff8 = book->isBiff8();
     const int64_t start = sheetStart(*book, sheet);
     RecordReader in(*book->file);
@@ -198,9 +198,9 @@ int maxData(int handle, int sheet, int& colCount, int& rowCount) {
     return kOk;
 }
 
-int cellOrder(int handle, int sheet) {
+int cellOrder(Book& owner, int sheet) {
     Book* book = nullptr;
-    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
     walkSheet(*book, sheet);
     return sheetCache(*book, sheet).cellsInOrder ? 1 : 0;
 }
@@ -244,9 +244,9 @@ int standardWidth(Book& book, int sheet) {
 
 }  // namespace
 
-int colWidth(int handle, int sheet, int col) {
+int colWidth(Book& owner, int sheet, int col) {
     Book* book = nullptr;
-    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
     if (col < 0 || col >= kColumnLimit) return kBadPosition;
     ReadState& state = *book->file->readState;
     if (state.widthSheet != sheet) {
@@ -263,18 +263,18 @@ int colWidth(int handle, int sheet, int col) {
     return standardWidth(*book, sheet);
 }
 
-double rowHeight(int handle, int sheet, int row) {
+double rowHeight(Book& owner, int sheet, int row) {
     Book* book = nullptr;
-    if (int r = checkSheetLoose(handle, sheet, book); r != kOk) return r;
+    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
     if (const std::optional<RowInfo> found = rowRecord(*book, sheet, row))
         return (found->options & 0x0020) ? 0.0 : found->height / 20.0;
     const SheetCache& cache = sheetCache(*book, sheet);
     return cache.defaultRowHeight ? *cache.defaultRowHeight / 20.0 : 13.5;
 }
 
-int pageMode(int handle, int sheet, PageMode& out) {
+int pageMode(Book& owner, int sheet, PageMode& out) {
     Book* book = nullptr;
-    if (int r = checkSheet(handle, sheet, book); r != kOk) return r;
+    if (int r = checkSheet(owner, sheet, book); r != kOk) return r;
     out.margins = {};
     std::array<bool, 4> seen{};
     int result = kCannotOpen;
@@ -307,9 +307,9 @@ int pageMode(int handle, int sheet, PageMode& out) {
     return result;
 }
 
-int bookVersion(int handle) {
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+int bookVersion(Book& owner) {
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     return book->isBiff8() ? 1 : 0;
 }
 

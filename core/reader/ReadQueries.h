@@ -6,6 +6,8 @@
 
 namespace xls {
 
+struct Book;
+
 struct CellValue {
     int kind = 0;  // 0 number, 1 text, 2 boolean
     double value = 0.0;
@@ -13,29 +15,27 @@ struct CellValue {
 };
 
 // 0 with the value of cell (col, row); -8 for a formula whose cached result
-// is an error (text holds its literal, value its number); -2 handle outside
-// 0..31, -3 empty slot, -6 not a read book, -34 no such sheet, -7 no such cell.
-int readCell(int handle, int sheet, int col, int row, CellValue& out);
+// is an error (text holds its literal, value its number); -6 not a read book, -34 no such sheet, -7 no such cell.
+int readCell(Book& book, int sheet, int col, int row, CellValue& out);
 
-// The functions below answer -3 for a handle outside 0..31 or an empty
-// slot, -6 for a book not opened for reading, 1 for a sheet above the sheet
+// The functions below answer -6 for a book not opened for reading, 1 for a sheet above the sheet
 // count and -1 for any other sheet that does not exist.
 
 // The sheet's name (code page 932).
-int sheetName(int handle, int sheet, std::string& name);
+int sheetName(Book& book, int sheet, std::string& name);
 // 0 with the sheet's column and row limits (last used + 1): those of its
 // DIMENSIONS record, widened to reach every cell the sheet holds; -1 when
 // the sheet has neither a DIMENSIONS record before its EOF nor a cell.
-int maxData(int handle, int sheet, int& colCount, int& rowCount);
+int maxData(Book& book, int sheet, int& colCount, int& rowCount);
 // 1 when the sheet's cells lie in the order of their rows, and of their
 // columns within a row, each cell once; 0 when some cell comes after a cell
 // of a later row or column (or twice).
-int cellOrder(int handle, int sheet);
+int cellOrder(Book& book, int sheet);
 // Width of column col in 1/256 of a character; 0 for a hidden column; -32
 // for a column outside 0..255.
-int colWidth(int handle, int sheet, int col);
+int colWidth(Book& book, int sheet, int col);
 // Height of row in points; 0 for a hidden row.
-double rowHeight(int handle, int sheet, int row);
+double rowHeight(Book& book, int sheet, int row);
 
 struct PageMode {
     int paperSize = 0;
@@ -43,11 +43,11 @@ struct PageMode {
     int options = 0;
     std::array<int, 4> margins{};  // left, top, right, bottom in millimetres
 };
-// 0 with the sheet's SETUP and margins; -2, -3, -6, -34 as readCell; -1 when
+// 0 with the sheet's SETUP and margins; -6, -34 as readCell; -1 when
 // the sheet has no SETUP before its cells (margins then all 0).
-int pageMode(int handle, int sheet, PageMode& out);
+int pageMode(Book& book, int sheet, PageMode& out);
 
-// 1 for a BIFF8 book, 0 for BIFF5; -2, -3, -6.
-int bookVersion(int handle);
+// 1 for a BIFF8 book, 0 for BIFF5; -6.
+int bookVersion(Book& book);
 
 }  // namespace xls

@@ -45,9 +45,9 @@ std::unique_ptr<BookFormats> readBookFormats(Book& book) {
     return formats;
 }
 
-int compiledFormat(int handle, int formatIndex, const NumberFormat*& format, bool& date1904) {
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+int compiledFormat(Book& owner, int formatIndex, const NumberFormat*& format, bool& date1904) {
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     ReadState& state = *book->file->readState;
     if (!state.formats) state.formats = std::shared_ptr<BookFormats>(readBookFormats(*book));
     BookFormats& formats = *state.formats;
@@ -67,18 +67,18 @@ int compiledFormat(int handle, int formatIndex, const NumberFormat*& format, boo
 
 }  // namespace
 
-int formatBookValue(int handle, double value, int formatIndex, FormattedValue& out) {
+int formatBookValue(Book& owner, double value, int formatIndex, FormattedValue& out) {
     const NumberFormat* format = nullptr;
     bool date1904 = false;
-    if (int r = compiledFormat(handle, formatIndex, format, date1904); r != kOk) return r;
+    if (int r = compiledFormat(owner, formatIndex, format, date1904); r != kOk) return r;
     out = format->format(value, date1904);
     return kOk;
 }
 
-int formatBookText(int handle, const std::string& text, int formatIndex, FormattedValue& out) {
+int formatBookText(Book& owner, const std::string& text, int formatIndex, FormattedValue& out) {
     const NumberFormat* format = nullptr;
     bool date1904 = false;
-    if (int r = compiledFormat(handle, formatIndex, format, date1904); r != kOk) return r;
+    if (int r = compiledFormat(owner, formatIndex, format, date1904); r != kOk) return r;
     out = format->formatText(text);
     return kOk;
 }

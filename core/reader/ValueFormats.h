@@ -8,11 +8,13 @@
 
 namespace xls {
 
+struct Book;
+
 // The book's own FORMAT record for formatIndex, else the built-in format of
-// that index. -2 / -3 / -6 as the other read queries, -33 when neither exists.
-int formatBookValue(int handle, double value, int formatIndex, FormattedValue& out);
+// that index. -6 as the other read queries, -33 when neither exists.
+int formatBookValue(Book& book, double value, int formatIndex, FormattedValue& out);
 
 // The same for a text cell: the text section of the format, when it has one.
-int formatBookText(int handle, const std::string& text, int formatIndex, FormattedValue& out);
+int formatBookText(Book& book, const std::string& text, int formatIndex, FormattedValue& out);
 
 }  // namespace xls

@@ -1,6 +1,6 @@
 #include "core/reader/WorkbookReader.h"
 
-#include "core/engine/BookTable.h"
+#include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/reader/ReadState.h"
 #include "core/reader/RecordReader.h"
@@ -39,11 +39,8 @@ bool sheetProtected(BookFile& file) {
 
 }  // namespace
 
-int findReadBook(int handle, Book*& book) {
-    if (handle < 0 || handle >= BookTable::kSlots) return kBadHandle;
-    book = BookTable::instance().find(handle);
-    if (!book) return kNotOpen;
-    if (!book->readOnly || !book->file || !book->file->readState) return kWrongMode;
+int checkReadBook(const Book& book) {
+    if (!book.readOnly || !book.file || !book.file->readState) return kWrongMode;
     return kOk;
 }
 
@@ -55,17 +52,11 @@ SheetCache& sheetCache(Book& book, int sheet) {
     return caches[static_cast<size_t>(sheet)];
 }
 
-int readOpen(const std::string& fileName) {
-    if (fileName.empty()) return kCannotOpen;
-    BookTable& table = BookTable::instance();
-    bool freeSlot = false;
-    for (int slot = 0; slot < BookTable::kSlots && !freeSlot; ++slot) freeSlot = table.find(slot) == nullptr;
-    if (!freeSlot) return kCannotOpen;
-
+std::unique_ptr<Book> openReadBook(const std::string& fileName) {
     auto book = std::make_unique<Book>();
     book->file = std::make_unique<BookFile>();
-    if (book->file->openForReading(fileName) != 0) return kCannotOpen;
-    if (sheetProtected(*book->file)) return kCannotOpen;
+    if (book->file->openForReading(fileName) != 0) return nullptr;
+    if (sheetProtected(*book->file)) return nullptr;
 
     book->readOnly = 1;
     book->fileName = fileName;
@@ -77,14 +68,12 @@ int readOpen(const std::string& fileName) {
     addSheets(*book, book->file->readSheetCount());
     for (Sheet& sheet : book->sheets) sheet.standardWidth = kReadStandardWidth;
 
-    int slot = table.adopt(std::move(book));
-    if (slot >= 0) selectReadSheet(slot, 0);
-    return slot;
+    return book;
 }
 
-int selectReadSheet(int handle, int sheetIndex) {
-    Book* book = nullptr;
-    if (int r = findReadBook(handle, book); r != kOk) return r;
+int selectReadSheet(Book& owner, int sheetIndex) {
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
     BookFile& file = *book->file;
     if (sheetIndex < 0 || sheetIndex >= file.readSheetCount()) return kNoSuchSheet;
     const int64_t start = sheetStart(*book, sheetIndex);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/engine/Book.h"
-#include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/records/CellRecords.h"
 #include "core/records/Opcodes.h"
@@ -218,14 +217,11 @@ int orderRectangle(const Book& book, int& col1, int& row1, int& col2, int& row2)
     return kOk;
 }
 
-int applyRangeAttr(int handle, int sheetNo, int col1, int row1, int col2, int row2, const CellAttr& attr,
+int applyRangeAttr(Book& book, int sheetNo, int col1, int row1, int col2, int row2, const CellAttr& attr,
                    Combine mode) {
-    BookTable& table = BookTable::instance();
-    Book* book = table.find(handle);
-    if (!book) return kNotOpen;
-    if (int rc = orderRectangle(*book, col1, row1, col2, row2); rc != kOk) return rc;
-    if (int rc = table.checkSheet(handle, sheetNo, book); rc != kOk) return rc;
-    return setRangeAttr(*book, book->sheets[static_cast<size_t>(sheetNo)], col1, row1, col2, row2, attr, mode);
+    if (int rc = orderRectangle(book, col1, row1, col2, row2); rc != kOk) return rc;
+    if (int rc = selectSheet(book, sheetNo); rc != kOk) return rc;
+    return setRangeAttr(book, book.sheets[static_cast<size_t>(sheetNo)], col1, row1, col2, row2, attr, mode);
 }
 
 int resolveCellXf(Book& book, Sheet& sheet, int col, int row, int xf, bool merge) {

@@ -66,9 +66,8 @@ int setRangeAttr(Book& book, Sheet& sheet, int col1, int row1, int col2, int row
 // them in order (col1 <= col2, row1 <= row2): 0 or -32.
 int orderRectangle(const Book& book, int& col1, int& row1, int& col2, int& row2);
 
-// Validates handle, corners (any order) and sheet, then setRangeAttr: 0, -3,
-// -4, -32 or -5.
-int applyRangeAttr(int handle, int sheet, int col1, int row1, int col2, int row2, const CellAttr& attr,
+// Validates corners (any order) and sheet, then setRangeAttr: 0, -4, -32 or -5.
+int applyRangeAttr(Book& book, int sheet, int col1, int row1, int col2, int row2, const CellAttr& attr,
                    Combine mode);
 
 // Which cell edges a line function sets.
@@ -77,7 +76,7 @@ enum class Edge { Top, Bottom, Left, Right, All };
 // colour from bits 8..15.
 CellAttr lineAttr(Edge edge, int line);
 // Draws a box around the rectangle: top, left, right, then bottom edges.
-int boxLine(int handle, int sheet, int col1, int row1, int col2, int row2, int line);
+int boxLine(Book& book, int sheet, int col1, int row1, int col2, int row2, int line);
 
 // The XF a value record at (col, row) gets when written with XF xf: combined
 // with an existing cell's look unless merge is false or the attribute mode is

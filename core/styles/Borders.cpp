@@ -1,6 +1,5 @@
 // Cell edges over a range: single edges, grids and boxes.
 #include "core/engine/Book.h"
-#include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/styles/AttrTable.h"
 
@@ -21,11 +20,9 @@ CellAttr lineAttr(Edge edge, int line) {
     return a;
 }
 
-int boxLine(int handle, int sheet, int col1, int row1, int col2, int row2, int line) {
-    Book* book = BookTable::instance().find(handle);
-    if (!book) return kNotOpen;
+int boxLine(Book& book, int sheet, int col1, int row1, int col2, int row2, int line) {
     // The box goes round the rectangle whichever corners were given.
-    if (int rc = orderRectangle(*book, col1, row1, col2, row2); rc != kOk) return rc;
+    if (int rc = orderRectangle(book, col1, row1, col2, row2); rc != kOk) return rc;
 
     struct Side {
         Edge edge;
@@ -36,7 +33,7 @@ int boxLine(int handle, int sheet, int col1, int row1, int col2, int row2, int l
                           {Edge::Right, col2, row1, col2, row2},
                           {Edge::Bottom, col1, row2, col2, row2}};
     for (const Side& s : sides) {
-        int rc = applyRangeAttr(handle, sheet, s.c1, s.r1, s.c2, s.r2, lineAttr(s.edge, line), Combine::Merge);
+        int rc = applyRangeAttr(book, sheet, s.c1, s.r1, s.c2, s.r2, lineAttr(s.edge, line), Combine::Merge);
         if (rc != kOk) return rc;
     }
     return kOk;

@@ -1,7 +1,6 @@
 #include "core/styles/CellFont.h"
 
 #include "core/engine/Book.h"
-#include "core/engine/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
 #include "core/records/FontRecord.h"
@@ -53,13 +52,12 @@ bool fontInfo(const Book& book, int fontIndex, FontInfo& out) {
     return true;
 }
 
-int cellFont(int handle, int sheetIndex, int col, int row, FontInfo& out) {
-    Book* book = nullptr;
-    if (int rc = BookTable::instance().checkCell(handle, sheetIndex, col, row, book); rc != kOk) return rc;
-    Sheet& sheet = book->sheets[static_cast<size_t>(sheetIndex)];
-    const CellAttr look = attrOfXf(*book, cellXfAt(sheet, col, row));
-    if (fontInfo(*book, look.font, out) || fontInfo(*book, 0, out)) return kOk;
-    out = FontInfo{book->defaultFontName, book->defaultFontSize, 0, 0, 0};
+int cellFont(Book& book, int sheetIndex, int col, int row, FontInfo& out) {
+    if (int rc = selectCell(book, sheetIndex, col, row); rc != kOk) return rc;
+    Sheet& sheet = book.sheets[static_cast<size_t>(sheetIndex)];
+    const CellAttr look = attrOfXf(book, cellXfAt(sheet, col, row));
+    if (fontInfo(book, look.font, out) || fontInfo(book, 0, out)) return kOk;
+    out = FontInfo{book.defaultFontName, book.defaultFontSize, 0, 0, 0};
     return kOk;
 }
 

@@ -19,7 +19,7 @@ struct FontInfo {
 bool fontInfo(const Book& book, int fontIndex, FontInfo& out);
 
 // The font of the cell at a position: the font of its XF, or of the XF a new
-// cell there would start from. 0, or -3, -4, -32 as for cell functions.
-int cellFont(int handle, int sheet, int col, int row, FontInfo& out);
+// cell there would start from. 0, or -4, -32 as for cell functions.
+int cellFont(Book& book, int sheet, int col, int row, FontInfo& out);
 
 }  // namespace xls

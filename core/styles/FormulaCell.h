@@ -4,6 +4,8 @@
 
 namespace xls {
 
+struct Book;
+
 // The cached result as a caller gives it; text holds textLength bytes.
 struct FormulaResultInput {
     double value = 0;
@@ -16,6 +18,6 @@ struct FormulaResultInput {
 // (nothing is written), -34 for a result kind above 3, -31 for a result text
 // length outside 0..256, -101 when the compiler runs out of memory, or the
 // errors of cell writing.
-int writeFormula(int handle, int sheet, int col, int row, const char* text, int xf, const FormulaResultInput* result);
+int writeFormula(Book& book, int sheet, int col, int row, const char* text, int xf, const FormulaResultInput* result);
 
 }  // namespace xls

@@ -8,7 +8,7 @@
 #include "core/api/AttrState.h"
 #include "core/api/CurrentBook.h"
 #include "core/api/ErrorState.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/styles/AttrMode.h"
 #include "core/styles/AttrTable.h"
 #include "core/styles/CellFont.h"
@@ -39,7 +39,7 @@ inline xls::CellAttr lookAt(int handle, int sheet, int col, int row, int* xf = n
 
 inline xls::FontInfo fontAt(int handle, int sheet, int col, int row) {
     xls::FontInfo f;
-    xls::cellFont(handle, sheet, col, row, f);
+    xls::cellFont(*xls::BookTable::instance().find(handle), sheet, col, row, f);
     return f;
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "xlsqrb2.h"
 
 using namespace testing_support;

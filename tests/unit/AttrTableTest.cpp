@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/engine/Book.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/records/CellRecords.h"
 #include "core/records/Opcodes.h"
 #include "core/records/XfRecord.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "xlsqrb2.h"
 
 using namespace xls;

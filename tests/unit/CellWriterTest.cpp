@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/records/CellRecords.h"
 #include "xlsqrb2.h"
 

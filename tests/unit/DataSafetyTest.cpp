@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "platform/TempFiles.h"
 #include "xlsqrb2.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/engine/Book.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/records/FontRecord.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/Fonts.h"

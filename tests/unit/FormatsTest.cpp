@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/engine/Book.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/records/FormatRecord.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/Formats.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/FormulaCompiler.h"

@@ -8,7 +8,7 @@
 
 #include "StreamRecords.h"
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/records/Opcodes.h"
 #include "platform/CodePage.h"
 #include "xlsqrb2.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "platform/CodePage.h"
 #include "xlsqrb2.h"
 

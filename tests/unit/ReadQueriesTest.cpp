@@ -7,7 +7,7 @@
 
 #include "ReaderSupport.h"
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/reader/ReadState.h"
 #include "xlsqrb2.h"
 

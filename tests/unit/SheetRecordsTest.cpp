@@ -10,7 +10,7 @@
 #include "RecordReports.h"
 #include "StreamRecords.h"
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/records/Opcodes.h"
 #include "core/records/SheetRecords.h"
 #include "xlsqrb2.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "xlsqrb2.h"
 
 using namespace testing_support;

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/engine/Errors.h"
 #include "core/engine/SheetSettings.h"
 #include "core/records/Opcodes.h"
@@ -349,7 +349,7 @@ TEST_F(SheetSettings, InvalidPrinterDataOfATemplateIsResetFirst) {
 TEST_F(SheetSettings, Margins) {
     int h = create(true, 2);
     const auto& m = book(h).sheets[1].margins;
-    ASSERT_EQ(setMargins(h, 1, 10, 0, 1000, 33), 0);
+    ASSERT_EQ(XM_SetMargin(h, 1, 10, 0, 1000, 33), 0);
     EXPECT_DOUBLE_EQ(m[0], 10 / 25.4);
     EXPECT_DOUBLE_EQ(m[1], 0);
     EXPECT_DOUBLE_EQ(m[2], 1000 / 25.4);
@@ -361,12 +361,12 @@ TEST_F(SheetSettings, Margins) {
     for (int bad = 0; bad < 4; ++bad) {
         int v[4] = {5, 5, 5, 5};
         v[bad] = 1001;
-        EXPECT_EQ(setMargins(h, 1, v[0], v[1], v[2], v[3]), kBadParameter);
+        EXPECT_EQ(XM_SetMargin(h, 1, v[0], v[1], v[2], v[3]), kBadParameter);
         EXPECT_DOUBLE_EQ(m[0], 20 / 25.4);
     }
-    EXPECT_EQ(setMargins(32, 0, 1, 1, 1, 1), kBadHandle);
-    EXPECT_EQ(setMargins(closedHandle(), 0, 1, 1, 1, 1), kNotOpen);
-    EXPECT_EQ(setMargins(h, 2, 1, 1, 1, 1), kBadSheet);
+    EXPECT_EQ(XM_SetMargin(32, 0, 1, 1, 1, 1), kBadHandle);
+    EXPECT_EQ(XM_SetMargin(closedHandle(), 0, 1, 1, 1, 1), kNotOpen);
+    EXPECT_EQ(XM_SetMargin(h, 2, 1, 1, 1, 1), kBadSheet);
 }
 
 // ---- Renaming ----
@@ -669,7 +669,7 @@ std::string writeSettingsBook(const TempDir& tmp, const Version& v) {
     EXPECT_EQ(XM_SetRowHeight(h, 0, 12, 6.5), 0);
     EXPECT_EQ(XM_SetGridMode(h, 0, 0), 0);
     EXPECT_EQ(XM_SetPageMode(h, 0, 8, 80, 0, 10, 15), 0);
-    EXPECT_EQ(setMargins(h, 0, 10, 30, 40, 50), 0);
+    EXPECT_EQ(XM_SetMargin(h, 0, 10, 30, 40, 50), 0);
     EXPECT_EQ(XM_SetPageMode(h, 1, 13, 150, 2, -1, -1), 0);
     EXPECT_EQ(XM_SetAddSheet(h, 3), 0);  // Sheet4 .. Sheet6
     EXPECT_EQ(XM_SheetName(h, 5, sjis("ｶﾅ名前").c_str()), 0);

@@ -11,7 +11,7 @@
 
 #include "ReaderSupport.h"
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/reader/Template.h"
 #include "core/records/Bytes.h"
 #include "xlsqrb2.h"

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "platform/CodePage.h"
 #include "xlsqrb2.h"
 

@@ -5,7 +5,7 @@
 
 #include "StreamRecords.h"
 #include "TestSupport.h"
-#include "core/engine/BookTable.h"
+#include "core/api/BookTable.h"
 #include "core/records/Opcodes.h"
 #include "xlsqrb2.h"
 

@@ -1,10 +1,12 @@
 #pragma once
-// The process-wide table of open books. A handle is a slot number 0..31.
+// The process-wide table of open books. A handle is a slot number 0..31;
+// the C functions turn handles into books here and hand the books down.
 #include <array>
 #include <memory>
 #include <string>
 
 #include "core/engine/Book.h"
+#include "core/engine/Errors.h"
 
 namespace xls {
 
@@ -46,11 +48,32 @@ private:
     std::array<std::unique_ptr<Book>, kSlots> slots_;
 };
 
-// Maps a caller's version code to (version flag, version number).
-struct BookVersion {
-    int flag;
-    int number;
-};
-BookVersion versionFromCode(int versionCode);
+// Writes the book of handle and releases it: 0; -2 handle outside 0..31;
+// -3 no book; -1 the active sheet and every sheet after it are hidden (the
+// book stays open); -5 a write failed (nothing of it reaches the disk). A
+// book opened for reading is only released.
+int closeBook(int handle);
+
+// Opens fileName read-only into the lowest free slot; the handle, or -1 for
+// every failure (no free slot, not a compound file, no workbook stream, no
+// sheet, an encrypted file, a workbook or sheet locked with a password).
+int readOpen(const std::string& fileName);
+
+// Runs body(book) on the book of handle: -2 for a handle outside 0..31, -3
+// for an empty slot.
+template <typename Body>
+int onBook(int handle, Body&& body) {
+    if (handle < 0 || handle >= BookTable::kSlots) return kBadHandle;
+    Book* book = BookTable::instance().find(handle);
+    return book ? body(*book) : kNotOpen;
+}
+
+// The same for the functions that take a cell, where any handle without a
+// book answers -3.
+template <typename Body>
+int onCellBook(int handle, Body&& body) {
+    Book* book = BookTable::instance().find(handle);
+    return book ? body(*book) : kNotOpen;
+}
 
 }  // namespace xls

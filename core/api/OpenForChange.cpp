@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/engine/BookTable.h"
+#include "core/api/OpenForChange.h"
+#include "core/api/BookTable.h"
 #include "core/engine/Errors.h"
-#include "core/engine/Writer.h"
 #include "core/reader/Template.h"
-#include "core/reader/WorkbookReader.h"
 #include "core/records/Opcodes.h"
 #include "platform/ReplacingFile.h"
 
