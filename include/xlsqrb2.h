@@ -205,6 +205,13 @@ XLSQRB2_API double XM_GetRowHeight(int book, int sheet, int row);
 /* Next cell from position (0: sheet start, -1: last position): returns the next position, 0 at the end, -1 on a read error; valueKind 0 blank, 1 text, 2 number, 3 short number (integer = number truncated). */
 XLSQRB2_API int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* text, int textSize, int* valueKind,
                               double* number, int* integer, int position);
+/* The cells of sheet that XM_GetReadBin hands out as values (kinds 1 to 3),
+   learned from the cell records' headers and addresses without reading
+   their values: *lastCol the largest column among them (-1: none), *inOrder
+   1 when each follows the one before it (a later row, or the same row and a
+   later column), else 0. 0, -1 when the sheet cannot be read to its end,
+   -2 bad handle, -3 not open, -6 not a read book, -34 no such sheet. */
+XLSQRB2_API int XE_GetValueExtent(int book, int sheet, int* lastCol, int* inOrder);
 /* Decodes XF xfIndex (15 when negative) into a 25-short look; fields the XF does not hold keep their values; -33 no such XF. */
 XLSQRB2_API int XM_GetAttr(int book, int xfIndex, short* attr);
 /* A font of the file: name (zero-terminated when it leaves room), points, colour (0 automatic), style bits, underline; -31 name too long, -33 no such font. */

@@ -16,6 +16,7 @@
 
 #include "platform/LargeBlock.h"
 #include "tools/RecordDump.h"
+#include "tools/ShortestNumber.h"
 #include "tools/cli/ProgramSupport.h"
 #include "xlsqrb2.h"
 
@@ -67,6 +68,12 @@ public:
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     void commas(size_t n) { buffer_.append(n, ','); }
+    // The text not yet written, for appending to in place; spill() then
+    // writes it out once it has grown to a block.
+    std::string& text() { return buffer_; }
+    void spill() {
+        if (buffer_.size() >= kBlock) flush();
+    }
     void flush() {
         if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
         buffer_.clear();
@@ -91,12 +98,7 @@ void putField(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void putNumber(std::string& out, double value) {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    if (ec == std::errc{}) out.append(buf, static_cast<size_t>(end - buf));
-    else out += '?';
-}
+void putNumber(std::string& out, double value) { tools::appendShortest(out, value); }
 
 // The iterator gives a boolean as the text "TRUE " or "FALSE"; the single
 // cell query tells it from a text cell of the same letters.
@@ -323,6 +325,48 @@ bool readAnyOrder(int book, int sheet, std::vector<char>& buffer, CellTexts& tex
     return ok;
 }
 
+// Prints the rows of a sheet as the iterator hands them out, when every
+// cell holding a value follows the one before it and the last column holding
+// one (maxCol) is known: nothing is kept. False when the cells could not all
+// be read, or came otherwise than announced.
+bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, CellTexts& texts, Output& out) {
+    const size_t width = static_cast<size_t>(maxCol);
+    int nextRow = 0;  // the first row not printed
+    int row = -1, lastCol = -1;
+    bool ordered = true;
+    auto endRow = [&] {
+        out.commas(width - static_cast<size_t>(lastCol));
+        out.put('\n');
+        out.spill();
+    };
+    const bool ok = eachCell(book, sheet, buffer, [&](const IteratedCell& c) {
+        if (c.kind == 0) return true;
+        if (c.row < row || (c.row == row && c.col <= lastCol) || c.col > maxCol) return ordered = false;
+        if (c.row != row) {
+            if (row >= 0) endRow();
+            for (; nextRow < c.row; ++nextRow) {
+                out.commas(width);
+                out.put('\n');
+                out.spill();
+            }
+            nextRow = c.row + 1;
+            row = c.row;
+            lastCol = -1;
+        }
+        std::string& text = out.text();
+        const size_t mark = text.size();
+        text.append(static_cast<size_t>(c.col - std::max(lastCol, 0)), ',');
+        if (!texts.put(text, c.kind, buffer.data(), c.number, c.xf, c.col, c.row)) {
+            text.resize(mark);
+            return true;
+        }
+        lastCol = c.col;
+        return true;
+    });
+    if (row >= 0) endRow();
+    return ok && ordered;
+}
+
 // Prints one sheet; false when its cells could not all be read.
 bool dumpSheet(int book, int sheet, bool formatted, Output& out) {
     char name[1024] = {};
@@ -333,6 +377,11 @@ bool dumpSheet(int book, int sheet, bool formatted, Output& out) {
 
     std::vector<char> buffer(65536);
     CellTexts texts(book, sheet, formatted);
+    // A first look at the cell records' headers tells whether the rows can
+    // be printed as they are read.
+    int maxCol = -1, inOrder = 0;
+    if (XE_GetValueExtent(book, sheet, &maxCol, &inOrder) == 0 && inOrder)
+        return printInOrder(book, sheet, maxCol, buffer, texts, out);
     SheetLines lines;
     bool ok = true;
     if (!readInOrder(book, sheet, buffer, texts, lines, ok)) {

@@ -1,9 +1,11 @@
 #include "core/api/ErrorState.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <new>
+
+#include <pthread.h>
 
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
@@ -23,8 +25,6 @@ static_assert(kCannotOpen == -errDontOpen && kBadHandle == -errFileHandle && kNo
 namespace {
 
 int currentError = 0;
-int callDepth = 0;
-bool warnedInCall = false;
 
 struct Message {
     int number;
@@ -72,18 +72,10 @@ int xlsResult(int engineResult) {
 
 void reportNoMemory() noexcept {
     currentError = kErrorNoMemory;
-    if (warnedInCall) return;
+    if (detail::warnedInCall) return;
     platform::presentMessage("警告", "メモリ不足です !!");
-    warnedInCall = callDepth > 0;
+    detail::warnedInCall = detail::callDepth > 0;
 }
-
-CallScope::CallScope() noexcept {
-    if (callDepth++ == 0) {
-        warnedInCall = false;
-        clearTextReplaced();
-    }
-}
-CallScope::~CallScope() { --callDepth; }
 
 std::string errorMessage(int number) {
     if (number == 0) return {};
@@ -97,17 +89,49 @@ std::string errorMessage(int number) {
 }  // namespace xls
 
 namespace {
-// Never destroyed: calls made while the process ends still find it. Built
-// in place, so that taking it never allocates (a first call may come when
-// memory is short).
-std::recursive_mutex& callMutex() {
-    alignas(std::recursive_mutex) static unsigned char storage[sizeof(std::recursive_mutex)];
-    static std::recursive_mutex* mutex = new (storage) std::recursive_mutex;
-    return *mutex;
-}
+
+// A recursive lock that costs one compare-and-swap when nobody else holds
+// it: the outermost call of a thread takes the word, nested calls of the
+// same thread only count. A thread that finds it taken sleeps on the word
+// (state 2 tells the holder to wake a sleeper when it lets go).
+class CallMutex {
+public:
+    void lock() noexcept {
+        const pthread_t self = pthread_self();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        int state = 0;
+        if (!state_.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
+            if (state != 2) state = state_.exchange(2, std::memory_order_acquire);
+            while (state != 0) {
+                state_.wait(2, std::memory_order_relaxed);
+                state = state_.exchange(2, std::memory_order_acquire);
+            }
+        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock() noexcept {
+        if (--depth_ != 0) return;
+        owner_.store(pthread_t{}, std::memory_order_relaxed);
+        if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+    }
+
+private:
+    std::atomic<int> state_{0};  // 0 free, 1 held, 2 held with sleepers
+    std::atomic<pthread_t> owner_{};
+    unsigned depth_ = 0;  // written only by the holder
+};
+
+// Constant-initialised and never destroyed: calls made while the process
+// ends still find it, and taking it never allocates.
+constinit CallMutex callMutex;
+
 }  // namespace
 
 extern "C" {
-void XlsLockCalls(void) { callMutex().lock(); }
-void XlsUnlockCalls(void) { callMutex().unlock(); }
+void XlsLockCalls(void) { callMutex.lock(); }
+void XlsUnlockCalls(void) { callMutex.unlock(); }
 }  // extern "C"

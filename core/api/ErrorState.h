@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/records/TextEncoding.h"
 #include "xlsenums.h"
 
 namespace xls {
@@ -29,11 +30,22 @@ int xlsResult(int engineResult);
 // per exported call however many layers notice it.
 void reportNoMemory() noexcept;
 
-// Marks an exported call while it runs; calls nest when one export uses another.
+namespace detail {
+inline int callDepth = 0;
+inline bool warnedInCall = false;
+}  // namespace detail
+
+// Marks an exported call while it runs; calls nest when one export uses
+// another. Inline: it stands on every call's way.
 class CallScope {
 public:
-    CallScope() noexcept;
-    ~CallScope();
+    CallScope() noexcept {
+        if (detail::callDepth++ == 0) {
+            detail::warnedInCall = false;
+            clearTextReplaced();
+        }
+    }
+    ~CallScope() { --detail::callDepth; }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 };

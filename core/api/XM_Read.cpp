@@ -130,6 +130,20 @@ int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* t
     });
 }
 
+int XE_GetValueExtent(int book, int sheet, int* lastCol, int* inOrder) {
+    const CallLock lock;
+    return guarded(-1, [&] {
+        int last = -1;
+        bool ordered = true;
+        const int r = onBook(book, [&](Book& read) { return valueExtent(read, sheet, last, ordered); });
+        if (r == kOk) {
+            put(lastCol, last);
+            put(inOrder, ordered ? 1 : 0);
+        }
+        return r;
+    });
+}
+
 int XM_GetAttr(int book, int xfIndex, short* attr) {
     const CallLock lock;
     return guarded(kBadAttribute, [&] {

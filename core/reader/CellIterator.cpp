@@ -1,5 +1,6 @@
 #include "core/reader/CellIterator.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "core/engine/Book.h"
@@ -138,7 +139,61 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
     }
 }
 
+// The columns first..last of a record that decode makes cells that are not
+// blank of; false for every record it passes over or makes blank cells of.
+// Its tests of the record's length are decode's, kept in step with it.
+bool valueColumns(const Book& book, uint16_t recordOpcode, size_t length, RecordData d, int& row, int& first, int& last) {
+    const uint16_t opcode = cellOpcode(recordOpcode);
+    if (!isCellRecord(opcode) || opcode == op::BLANK || opcode == op::MULBLANK || length < 6) return false;
+    row = d.u16(0);
+    first = last = d.u16(2);
+    if (row >= book.rowLimit() || first >= kColumnLimit) return false;
+    switch (opcode) {
+    case op::NUMBER:
+    case op::FORMULA: return length >= 14;
+    case op::RK:
+    case op::LABELSST: return length >= 10;
+    case op::BOOLERR: return length >= 8;
+    case op::LABEL:
+    case op::RSTRING: return true;
+    case op::MULRK: {
+        const int count = std::min(static_cast<int>((length - 6) / 6), kColumnLimit - first);
+        last = first + count - 1;
+        return count > 0;
+    }
+    default: return false;
+    }
+}
+
 }  // namespace
+
+int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
+    lastCol = -1;
+    inOrder = true;
+    Book* const book = &owner;
+    if (int r = checkReadBook(owner); r != kOk) return r;
+    if (sheet < 0 || sheet >= book->sheetCount()) return kBadParameter;
+    const int64_t start = sheetStart(*book, sheet);
+    RecordReader in(*book->file);
+    in.seek(start);
+    int lastRow = -1, rowCol = -1;
+    while (in.header()) {
+        if (in.opcode == op::EOF_) return kOk;
+        if (in.opcode == op::BOF) {
+            if (in.at != start && !in.skipSubstream()) return kReadError;
+            continue;
+        }
+        if (!isCellRecord(cellOpcode(in.opcode))) continue;
+        if (!in.fetch(4)) return kReadError;
+        int row = 0, first = 0, last = 0;
+        if (!valueColumns(*book, in.opcode, in.length, recordData(in), row, first, last)) continue;
+        if (row < lastRow || (row == lastRow && first <= rowCol)) inOrder = false;
+        lastRow = row;
+        rowCol = last;
+        lastCol = std::max(lastCol, last);
+    }
+    return kReadError;
+}
 
 int nextCell(Book& owner, int sheet, int position, IteratedCell& cell, bool& cellRead) {
     cellRead = false;

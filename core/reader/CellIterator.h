@@ -43,4 +43,11 @@ struct IteratedCell {
 // sheet's EOF, -1 on a read error; -6 not a read book, -34 no such sheet. cellRead tells whether cell was set.
 int nextCell(Book& book, int sheet, int position, IteratedCell& cell, bool& cellRead);
 
+// What nextCell would hand out of sheet, learned from record headers and
+// cell addresses alone: lastCol, the largest column of a cell that is not
+// blank (-1 when there is none), and whether each such cell follows the one
+// before it (a later row, or the same row and a later column). kOk, the
+// errors of nextCell, or -1 when the sheet cannot be read to its EOF.
+int valueExtent(Book& book, int sheet, int& lastCol, bool& inOrder);
+
 }  // namespace xls

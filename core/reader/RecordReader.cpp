@@ -5,17 +5,11 @@
 #include "core/records/Opcodes.h"
 
 namespace xls {
-namespace {
 
-StreamWindow& windowOf(BookFile& file) {
-    if (!file.readState) file.readState = std::make_unique<ReadState>();
+StreamWindow& RecordReader::firstWindow(BookFile& file) {
+    file.readState = std::make_unique<ReadState>();
     return file.readState->window;
 }
-
-}  // namespace
-
-RecordReader::RecordReader(BookFile& file)
-    : file_(file), window_(windowOf(file)), data_(window_.bytes.data()), end_(file.paged().end()) {}
 
 const uint8_t* RecordReader::refill(int64_t position, size_t count) {
     StreamWindow& w = window_;

@@ -11,7 +11,9 @@ namespace xls {
 
 class RecordReader {
 public:
-    explicit RecordReader(BookFile& file);
+    // Inline: the cell iterator makes one per call.
+    explicit RecordReader(BookFile& file)
+        : file_(file), window_(windowOf(file)), data_(window_.bytes.data()), end_(file.paged().end()) {}
 
     void seek(int64_t position) { next_ = position; }
     // Where the next record starts.
@@ -59,6 +61,11 @@ public:
     bool skipSubstream();
 
 private:
+    static StreamWindow& windowOf(BookFile& file) {
+        return file.readState ? file.readState->window : firstWindow(file);
+    }
+    static StreamWindow& firstWindow(BookFile& file);
+
     // count bytes at position, from the book's stream window; null when the
     // stream cannot give them all.
     const uint8_t* bytesAt(int64_t position, size_t count) {

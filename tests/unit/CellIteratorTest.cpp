@@ -1,6 +1,7 @@
 // The cell iterator over sheets built record by record, in both versions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -239,3 +240,106 @@ INSTANTIATE_TEST_SUITE_P(Versions, CellIterator, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "biff8" : "biff5"; });
 
 }  // namespace
+
+namespace {
+
+// What XE_GetValueExtent must answer for a sheet: the cells the iterator
+// hands out with a value, their last column and whether they come in order.
+struct IteratedExtent {
+    int result = 0;
+    int lastCol = -1;
+    int inOrder = 1;
+};
+IteratedExtent iteratedExtent(int book, int sheet) {
+    bool ok = false;
+    IteratedExtent e;
+    int row = -1, col = -1;
+    for (const ReadCell& c : iterateSheet(book, sheet, &ok)) {
+        if (c.kind == 0) continue;
+        if (c.row < row || (c.row == row && c.col <= col)) e.inOrder = 0;
+        row = c.row;
+        col = c.col;
+        e.lastCol = std::max(e.lastCol, c.col);
+    }
+    e.result = ok ? 0 : -1;
+    return e;
+}
+
+Bytes cut(Bytes record, size_t length) {
+    record.resize(length);
+    return record;
+}
+
+void expectExtentOfIterator(const std::string& path) {
+    SCOPED_TRACE(path);
+    const int h = XM_ReadOpen(path.c_str());
+    ASSERT_GE(h, 0);
+    char name[64];
+    for (int sheet = 0; XM_GetSheetName(h, sheet, name, sizeof name) == 0; ++sheet) {
+        SCOPED_TRACE(sheet);
+        const IteratedExtent want = iteratedExtent(h, sheet);
+        int lastCol = -7, inOrder = -7;
+        const int r = XE_GetValueExtent(h, sheet, &lastCol, &inOrder);
+        EXPECT_EQ(r, want.result);
+        if (r != 0) continue;
+        EXPECT_EQ(lastCol, want.lastCol);
+        EXPECT_EQ(inOrder, want.inOrder);
+    }
+    XM_ReadClose(h);
+}
+
+}  // namespace
+
+// The extent xlsdump prints by before it reads the cells must be the one
+// the iterator then hands out, for every record the iterator passes over.
+TEST(CellIteratorExtent, AgreesWithTheIterator) {
+    TempDir tmp;
+    for (bool biff8 : {true, false}) {
+        SCOPED_TRACE(biff8 ? "biff8" : "biff5");
+        const std::string kinds = tmp.path(biff8 ? "kinds8.xls" : "kinds5.xls");
+        ASSERT_TRUE(writeCompound(kinds, biff8 ? "Workbook" : "Book", cellKindsBook(biff8).build()));
+        expectExtentOfIterator(kinds);
+
+        BiffBuilder b(biff8);
+        // Sheet 0: short records the iterator passes over, cells outside the
+        // grid, blanks past the last value, a MULRK running off the grid.
+        b.boundSheet("Damaged");
+        b.record(0, 0x0203, numberCell(0, 1, 15, 1));
+        b.record(0, 0x0201, cellHead(0, 9, 15));                    // BLANK
+        b.record(0, 0x00BE, mulBlank(1, 3, {15, 15, 15, 15, 15}));  // up to column 7
+        b.record(0, 0x0203, cut(numberCell(1, 12, 15, 2), 10));  // NUMBER cut short
+        b.record(0, 0x027E, cut(rkCell(1, 13, 15, rkInt(3)), 8));
+        b.record(0, 0x0205, cut(boolErr(1, 14, 15, 1, false), 7));
+        b.record(0, 0x00BD, cut(mulRk(1, 15, {{15, rkInt(1)}}), 8));
+        b.record(0, 0x0203, numberCell(biff8 ? 70000 : 20000, 2, 15, 4));  // past the last row
+        b.record(0, 0x0203, numberCell(2, 4, 15, 5));
+        b.record(0, 0x00BD, mulRk(3, 250, {{15, rkInt(1)}, {15, rkInt(2)}, {15, rkInt(3)}, {15, rkInt(4)},
+                                           {15, rkInt(5)}, {15, rkInt(6)}, {15, rkInt(7)}}));
+        // Sheet 1: a value before the one it follows in the same row.
+        b.boundSheet("Unordered");
+        b.record(1, 0x0203, numberCell(0, 2, 15, 1));
+        b.record(1, 0x0201, cellHead(0, 0, 15));
+        b.record(1, 0x0203, numberCell(0, 1, 15, 2));
+        // Sheet 2: a later row first.
+        b.boundSheet("Rows back");
+        b.record(2, 0x0203, numberCell(4, 0, 15, 1));
+        b.record(2, 0x0203, numberCell(3, 5, 15, 2));
+        // Sheet 3: only blanks.
+        b.boundSheet("Blank");
+        b.record(3, 0x0201, cellHead(0, 0, 15));
+        const std::string built = tmp.path(biff8 ? "extent8.xls" : "extent5.xls");
+        ASSERT_TRUE(writeCompound(built, biff8 ? "Workbook" : "Book", b.build()));
+        expectExtentOfIterator(built);
+    }
+    for (const char* name : {"dimensions.xls", "formula-old-opcodes.xls", "long-formula-string.xls", "long-sst.xls",
+                             "merge-order.xls", "numbers.xls", "cp1252-biff5.xls"})
+        expectExtentOfIterator(std::string(XLS_TEST_FIXTURE_DIR) + "/foreign/" + name);
+    if (const std::string& xlwt = producedBook(Producer::Xlwt); !xlwt.empty()) expectExtentOfIterator(xlwt);
+}
+
+TEST(CellIteratorExtent, BadArguments) {
+    int lastCol = -7, inOrder = -7;
+    EXPECT_EQ(XE_GetValueExtent(-1, 0, &lastCol, &inOrder), -2);
+    EXPECT_EQ(XE_GetValueExtent(5, 0, &lastCol, &inOrder), -3);
+    EXPECT_EQ(lastCol, -7);
+}

@@ -115,6 +115,30 @@ TEST(XlsDump, FormattedTexts) {
     }
 }
 
+// Rows in order are printed as they are read, out of order through all the
+// sheet's cells; either way the lines reach the last column holding a
+// value, blanks past it left out, and a later cell replaces an earlier one.
+TEST(XlsDump, RowsInAndOutOfOrder) {
+    TempDir tmp;
+    BiffBuilder b(true);
+    b.boundSheet("Ordered");
+    b.record(0, 0x0203, numberCell(2, 1, 15, 1));
+    b.record(0, 0x0201, cellHead(2, 5, 15));  // BLANK
+    b.record(0, 0x0204, labelCell(4, 0, 15, "x", true));
+    b.boundSheet("Unordered");
+    b.record(1, 0x0203, numberCell(0, 2, 15, 1));
+    b.record(1, 0x0203, numberCell(0, 1, 15, 2.5));
+    b.record(1, 0x0203, numberCell(1, 0, 15, 3));
+    b.record(1, 0x0203, numberCell(1, 0, 15, -400));
+    b.boundSheet("Blank");
+    b.record(2, 0x0201, cellHead(0, 3, 15));
+    const std::string path = tmp.path("order.xls");
+    ASSERT_TRUE(writeCompound(path, "Workbook", b.build()));
+    RunResult r = run({kDump, path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "# Ordered\n,\n,\n,1\n,\nx,\n# Unordered\n,2.5,1\n-400,,\n# Blank\n");
+}
+
 TEST(XlsDump, BooksOfOtherPrograms) {
     const std::string& path = producedBook(Producer::Xlwt);
     if (path.empty()) GTEST_SKIP() << "xlwt not installed";
