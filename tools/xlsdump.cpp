@@ -1,11 +1,11 @@
 // xlsdump: prints every sheet of a workbook as CSV through the read API.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>

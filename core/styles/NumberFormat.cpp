@@ -117,9 +117,10 @@ Decimal wholeDecimal(int64_t n, int places) {
     for (; n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
     Decimal d;
     d.exponent = static_cast<int>(count) - places;
-    size_t last = 0;
+    size_t last = 0;  // the digits stand last digit first: trailing zeros lead
     while (last < count && digits[last] == '0') ++last;
-    for (size_t i = count; i-- > last;) d.digits.push_back(digits[i]);
+    std::reverse(digits + last, digits + count);
+    d.digits.assign(digits + last, count - last);
     return d;
 }
 
@@ -197,16 +198,6 @@ void splitDecimal(const Decimal& d, int places, std::string& whole, std::string&
         const long i = d.exponent + j;
         if (i >= 0 && i < n) fraction[static_cast<size_t>(j)] = d.digits[static_cast<size_t>(i)];
     }
-}
-
-std::string withThousands(const std::string& digits) {
-    std::string out;
-    const size_t n = digits.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i && (n - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
 }
 
 // Era names: code page 932 texts made once from UTF-8.
@@ -698,20 +689,21 @@ void integerTexts(const Section& s, const std::vector<size_t>& slots, const std:
             seen = seen || s.tokens[slot].ch != '#';
             if (seen) ++forced;
         }
-        std::string d = digits;
-        if (d.size() < forced) {
-            size_t pad = forced - d.size();
-            // '?' pads with spaces, '0' with zeros; the padding follows the placeholders' own kinds.
-            std::string lead;
-            for (size_t i = slots.size() - forced; i < slots.size() - d.size(); ++i)
-                lead.push_back(s.tokens[slots[i]].ch == '?' ? ' ' : '0');
-            (void)pad;
-            d = lead + d;
-        }
-        std::string spaces;
+        // The digits after the padding the placeholders ask for beyond them:
+        // '?' pads with spaces, '0' with zeros.
+        const size_t pad = forced > digits.size() ? forced - digits.size() : 0;
+        const size_t n = pad + digits.size();
+        auto at = [&](size_t i) {
+            return i >= pad ? digits[i - pad] : s.tokens[slots[slots.size() - forced + i]].ch == '?' ? ' ' : '0';
+        };
+        // Leading spaces stand outside the groups of three.
+        std::string& out = texts[0];
         size_t k = 0;
-        while (k < d.size() && d[k] == ' ') spaces.push_back(d[k++]);
-        texts[0] = spaces + withThousands(d.substr(k));
+        for (; k < n && at(k) == ' '; ++k) out.push_back(' ');
+        for (size_t i = k; i < n; ++i) {
+            if (i > k && (n - i) % 3 == 0) out.push_back(',');
+            out.push_back(at(i));
+        }
         return;
     }
     const size_t n = slots.size();
