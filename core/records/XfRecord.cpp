@@ -41,38 +41,56 @@ unsigned xfUsedFlags(const CellAttr& a, bool biff8, int defaultVertAlign) {
     return flags;
 }
 
-Bytes xfBiff5(const CellAttr& a, int defaultVertAlign) {
-    const unsigned used = xfUsedFlags(a, false, defaultVertAlign);
+namespace {
+
+// A normalised look as the fields of a cell XF (parent style 0).
+XfFields fieldsOf(const CellAttr& a, bool biff8, int defaultVertAlign) {
+    auto small = [](int v, int width) { return static_cast<uint8_t>(bits(v, width)); };
+    XfFields x;
+    x.font = static_cast<uint16_t>(bits(a.font, 16));
+    x.format = static_cast<uint16_t>(bits(a.format, 16));
+    const uint32_t type = bits(a.protection, 16);
+    x.locked = type & 0x0001;
+    x.hidden = type & 0x0002;
+    x.style = type & 0x0004;
+    x.lotusPrefix = type & 0x0008;
+    x.parent = static_cast<uint16_t>(type >> 4);
+    x.horzAlign = small(a.horzAlign, 3);
+    x.wrap = bits(a.wrapText, 1);
+    x.vertAlign = small(a.vertAlign, 3);
+    x.used = static_cast<uint8_t>(xfUsedFlags(a, biff8, defaultVertAlign));
+    const int styleBits = biff8 ? 4 : 3;
+    x.topStyle = small(a.topStyle, styleBits);
+    x.bottomStyle = small(a.bottomStyle, styleBits);
+    x.leftStyle = small(a.leftStyle, styleBits);
+    x.rightStyle = small(a.rightStyle, styleBits);
+    x.topColour = small(a.topColor, 7);
+    x.bottomColour = small(a.bottomColor, 7);
+    x.leftColour = small(a.leftColor, 7);
+    x.rightColour = small(a.rightColor, 7);
+    x.pattern = small(a.pattern, 6);
     const Colours fill = fillColours(a);
-    ByteWriter w(16);
-    w.u16(bits(a.font, 16)).u16(bits(a.format, 16)).u16(bits(a.protection, 16));
-    w.u16(bits(a.horzAlign, 3) | bits(a.wrapText, 1) << 3 | bits(a.vertAlign, 3) << 4 | bits(a.orientation, 2) << 8 |
-          used << 10);
-    w.u16(fill.pattern | fill.back << 7);
-    w.u16(bits(a.pattern, 6) | bits(a.bottomStyle, 3) << 6 | bits(a.bottomColor, 7) << 9);
-    w.u16(bits(a.topStyle, 3) | bits(a.leftStyle, 3) << 3 | bits(a.rightStyle, 3) << 6 | bits(a.topColor, 7) << 9);
-    w.u16(bits(a.leftColor, 7) | bits(a.rightColor, 7) << 7);
-    return w.take();
+    x.patternColour = static_cast<uint8_t>(fill.pattern);
+    x.backColour = static_cast<uint8_t>(fill.back);
+    if (biff8) {
+        x.rotation = small(a.rotation, 8);
+        x.indent = small(a.indent, 4);
+        x.shrinkToFit = bits(a.shrinkToFit, 1);
+        x.mergeCells = bits(a.mergeCells, 1);
+        x.diagonal = small(a.diagonal, 2);
+        x.diagColour = small(a.diagColor, 7);
+        x.diagStyle = small(a.diagStyle, 4);
+    } else {
+        x.orientation = small(a.orientation, 2);
+    }
+    return x;
 }
 
-Bytes xfBiff8(const CellAttr& a, int defaultVertAlign) {
-    const unsigned used = xfUsedFlags(a, true, defaultVertAlign);
-    const Colours fill = fillColours(a);
-    const uint32_t diagColour = bits(a.diagColor, 7);
-    ByteWriter w(20);
-    w.u16(bits(a.font, 16)).u16(bits(a.format, 16)).u16(bits(a.protection, 16));
-    w.u8(bits(a.horzAlign, 3) | bits(a.wrapText, 1) << 3 | bits(a.vertAlign, 3) << 4);
-    w.u8(bits(a.rotation, 8));
-    w.u8(bits(a.indent, 4) | bits(a.shrinkToFit, 1) << 4 | bits(a.mergeCells, 1) << 5);
-    w.u8(used << 2);
-    w.u8(bits(a.leftStyle, 4) | bits(a.rightStyle, 4) << 4);
-    w.u8(bits(a.topStyle, 4) | bits(a.bottomStyle, 4) << 4);
-    w.u16(bits(a.leftColor, 7) | bits(a.rightColor, 7) << 7 | bits(a.diagonal, 2) << 14);
-    w.u16(bits(a.topColor, 7) | bits(a.bottomColor, 7) << 7 | (diagColour & 3u) << 14);
-    w.u16(diagColour >> 2 | bits(a.diagStyle, 4) << 5 | bits(a.pattern, 6) << 10);
-    w.u16(fill.pattern | fill.back << 7);
-    return w.take();
-}
+}  // namespace
+
+Bytes xfBiff5(const CellAttr& a, int defaultVertAlign) { return encodeXfFields(fieldsOf(a, false, defaultVertAlign), false); }
+
+Bytes xfBiff8(const CellAttr& a, int defaultVertAlign) { return encodeXfFields(fieldsOf(a, true, defaultVertAlign), true); }
 
 Bytes builtInXf(int index, bool biff8, bool centred) {
     static constexpr int kStyleFormats[5] = {9, 38, 40, 6, 8};  // XF 16..20
