@@ -6,10 +6,9 @@
 
 #include "core/records/BookRecords.h"
 #include "core/records/Bytes.h"
-#include "core/records/CellAttr.h"
 #include "core/records/Opcodes.h"
 #include "core/records/SheetRecords.h"
-#include "core/records/XfDecoder.h"
+#include "core/records/XfRecord.h"
 #include "platform/CodePage.h"
 #include "platform/CompoundStorage.h"
 #include "platform/Diagnostics.h"
@@ -152,14 +151,13 @@ std::string fieldsOf(uint16_t opcode, const uint8_t* p, size_t n, const StreamFa
         if (auto c = decodeCodeName(p, n, b8)) f.text("name", utf8Of(c->name, facts));
         break;
     case op::XF:
-        if (n >= 6) {
-            CellAttr a = initialAttr();
-            decodeXf(p, n, b8, a);
-            f.num("font", a.font).num("format", a.format).hex("type", getU16(p + 4)).num("horzAlign", a.horzAlign)
-                .num("vertAlign", a.vertAlign).num("wrap", a.wrapText).num("pattern", a.pattern)
-                .num("patternColour", a.patternColor).num("backColour", a.backColor);
-            f.add("borders", std::to_string(a.leftStyle) + "," + std::to_string(a.rightStyle) + "," +
-                                 std::to_string(a.topStyle) + "," + std::to_string(a.bottomStyle));
+        if (auto x = decodeXfFields(p, n, b8)) {
+            f.num("font", x->font).num("format", x->format).num("style", x->style).num("parent", x->parent)
+                .num("locked", x->locked).num("horzAlign", x->horzAlign).num("vertAlign", x->vertAlign)
+                .num("wrap", x->wrap).hex("used", x->used).num("pattern", x->pattern)
+                .num("patternColour", x->patternColour).num("backColour", x->backColour);
+            f.add("borders", std::to_string(x->leftStyle) + "," + std::to_string(x->rightStyle) + "," +
+                                 std::to_string(x->topStyle) + "," + std::to_string(x->bottomStyle));
         }
         break;
     default:

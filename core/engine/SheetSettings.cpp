@@ -21,6 +21,7 @@ constexpr double kMaxRowHeight = 409;
 constexpr int kMaxMarginMm = 1000;
 constexpr uint16_t kDeletedSheet = 0xFFFF;
 constexpr int kDefaultCellXf = 15;
+constexpr uint8_t kExternPlaceholder = 0x04;  // BIFF5 EXTERNSHEET entry of one byte that names nothing
 
 bool nameTaken(const Book& book, std::string_view name, int except) {
     for (int i = 0; i < book.sheetCount(); ++i)
@@ -131,6 +132,25 @@ private:
     std::vector<Change> changes_;
 };
 
+// BIFF5 formulas name other sheets through EXTERNSHEET records: name
+// length, a type byte, the name. Each such record of the globals and of the
+// sheets that names sheet gets the body newBody(old body).
+template <typename NewBody>
+void changeExternSheetsNaming(Book& book, const Sheet& sheet, BookLists& lists, NewBody&& newBody) {
+    const Bytes* kept = sheet.storedName ? &sheet.storedName->text.bytes : nullptr;
+    const std::string stored = kept ? std::string(kept->begin(), kept->end()) : biff5Text(sheet.name);
+    auto collect = [&](RecordList& list) {
+        for (size_t i = 0; i < list.count(); ++i) {
+            const Record& r = list[i];
+            if (r.opcode != op::EXTERNSHEET || r.data.size() < 2) continue;
+            std::string_view named(reinterpret_cast<const char*>(r.data.data()) + 2, r.data.size() - 2);
+            if (platform::namesEqual(named, stored)) lists.change(list, i, newBody(r.data));
+        }
+    };
+    collect(book.externals);
+    for (auto& s : book.sheets) collect(s.externRefs);
+}
+
 // The records that count the sheets, for a book about to have sheetCount
 // sheets: TABID (one id per sheet, rebuilt by tabIds) and the sheet count of
 // the SUPBOOK that stands for the book itself.
@@ -179,26 +199,14 @@ int renameSheet(Book& book, int sheetIndex, const char* name) {
     // length, a type byte, the name. Build every new body before changing any.
     BookLists lists;
     if (!book.isBiff8()) {
-        const Bytes* kept = sheet.storedName ? &sheet.storedName->text.bytes : nullptr;
-        const std::string oldStored =
-            kept ? std::string(kept->begin(), kept->end()) : biff5Text(sheet.name);
         const std::string newStored = biff5Text(renamed);
-        auto collect = [&](RecordList& list) {
-            for (size_t i = 0; i < list.count(); ++i) {
-                const Record& r = list[i];
-                if (r.opcode != op::EXTERNSHEET || r.data.size() < 2) continue;
-                std::string_view named(reinterpret_cast<const char*>(r.data.data()) + 2, r.data.size() - 2);
-                if (!platform::namesEqual(named, oldStored)) continue;
-                lists.change(list, i,
-                             ByteWriter(newStored.size() + 2)
-                                 .u8(static_cast<uint32_t>(newStored.size()))
-                                 .u8(r.data[1])
-                                 .text(newStored)
-                                 .take());
-            }
-        };
-        collect(book.externals);
-        for (auto& s : book.sheets) collect(s.externRefs);
+        changeExternSheetsNaming(book, sheet, lists, [&](const Bytes& old) {
+            return ByteWriter(newStored.size() + 2)
+                .u8(static_cast<uint32_t>(newStored.size()))
+                .u8(old[1])
+                .text(newStored)
+                .take();
+        });
     }
     lists.commit();
     sheet.name.swap(renamed);
@@ -445,6 +453,14 @@ int deleteSheets(Book& book, int first, int count) {
         else if (r.opcode == op::NAME)
             lists.change(book.externals, i, shiftedBuiltInName(r.data, biff8, first, count));
     }
+    if (!biff8) {
+        // An entry naming a deleted sheet keeps its place (formulas count the
+        // entries) but names no sheet: readers take a name they cannot find
+        // for a sheet to make (gnumeric then fails to order the sheets).
+        for (int i = first; i < end; ++i)
+            changeExternSheetsNaming(book, book.sheets[i], lists,
+                                     [](const Bytes&) { return Bytes{0x01, kExternPlaceholder}; });
+    }
     std::vector<std::array<uint16_t, 3>> externSheets = book.externSheets;
     if (biff8) {
         for (auto& e : externSheets) {
@@ -455,9 +471,10 @@ int deleteSheets(Book& book, int first, int count) {
         }
     }
 
-    // Nothing below allocates.
-    book.sheets.erase(book.sheets.begin() + first, book.sheets.begin() + end);
+    // Nothing below allocates. The changes go in while the sheets they may
+    // touch are still where they were.
     lists.commit();
+    book.sheets.erase(book.sheets.begin() + first, book.sheets.begin() + end);
     book.externSheets.swap(externSheets);
     if (!biff8) {
         // BIFF5 formulas carry the sheet numbers of their 3-D references themselves.

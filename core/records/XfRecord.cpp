@@ -1,5 +1,8 @@
 #include "core/records/XfRecord.h"
 
+#include "core/records/Check.h"
+#include "core/records/Opcodes.h"
+
 namespace xls::records {
 
 namespace {
@@ -38,38 +41,56 @@ unsigned xfUsedFlags(const CellAttr& a, bool biff8, int defaultVertAlign) {
     return flags;
 }
 
-Bytes xfBiff5(const CellAttr& a, int defaultVertAlign) {
-    const unsigned used = xfUsedFlags(a, false, defaultVertAlign);
+namespace {
+
+// A normalised look as the fields of a cell XF (parent style 0).
+XfFields fieldsOf(const CellAttr& a, bool biff8, int defaultVertAlign) {
+    auto small = [](int v, int width) { return static_cast<uint8_t>(bits(v, width)); };
+    XfFields x;
+    x.font = static_cast<uint16_t>(bits(a.font, 16));
+    x.format = static_cast<uint16_t>(bits(a.format, 16));
+    const uint32_t type = bits(a.protection, 16);
+    x.locked = type & 0x0001;
+    x.hidden = type & 0x0002;
+    x.style = type & 0x0004;
+    x.lotusPrefix = type & 0x0008;
+    x.parent = static_cast<uint16_t>(type >> 4);
+    x.horzAlign = small(a.horzAlign, 3);
+    x.wrap = bits(a.wrapText, 1);
+    x.vertAlign = small(a.vertAlign, 3);
+    x.used = static_cast<uint8_t>(xfUsedFlags(a, biff8, defaultVertAlign));
+    const int styleBits = biff8 ? 4 : 3;
+    x.topStyle = small(a.topStyle, styleBits);
+    x.bottomStyle = small(a.bottomStyle, styleBits);
+    x.leftStyle = small(a.leftStyle, styleBits);
+    x.rightStyle = small(a.rightStyle, styleBits);
+    x.topColour = small(a.topColor, 7);
+    x.bottomColour = small(a.bottomColor, 7);
+    x.leftColour = small(a.leftColor, 7);
+    x.rightColour = small(a.rightColor, 7);
+    x.pattern = small(a.pattern, 6);
     const Colours fill = fillColours(a);
-    ByteWriter w(16);
-    w.u16(bits(a.font, 16)).u16(bits(a.format, 16)).u16(bits(a.protection, 16));
-    w.u16(bits(a.horzAlign, 3) | bits(a.wrapText, 1) << 3 | bits(a.vertAlign, 3) << 4 | bits(a.orientation, 2) << 8 |
-          used << 10);
-    w.u16(fill.pattern | fill.back << 7);
-    w.u16(bits(a.pattern, 6) | bits(a.bottomStyle, 3) << 6 | bits(a.bottomColor, 7) << 9);
-    w.u16(bits(a.topStyle, 3) | bits(a.leftStyle, 3) << 3 | bits(a.rightStyle, 3) << 6 | bits(a.topColor, 7) << 9);
-    w.u16(bits(a.leftColor, 7) | bits(a.rightColor, 7) << 7);
-    return w.take();
+    x.patternColour = static_cast<uint8_t>(fill.pattern);
+    x.backColour = static_cast<uint8_t>(fill.back);
+    if (biff8) {
+        x.rotation = small(a.rotation, 8);
+        x.indent = small(a.indent, 4);
+        x.shrinkToFit = bits(a.shrinkToFit, 1);
+        x.mergeCells = bits(a.mergeCells, 1);
+        x.diagonal = small(a.diagonal, 2);
+        x.diagColour = small(a.diagColor, 7);
+        x.diagStyle = small(a.diagStyle, 4);
+    } else {
+        x.orientation = small(a.orientation, 2);
+    }
+    return x;
 }
 
-Bytes xfBiff8(const CellAttr& a, int defaultVertAlign) {
-    const unsigned used = xfUsedFlags(a, true, defaultVertAlign);
-    const Colours fill = fillColours(a);
-    const uint32_t diagColour = bits(a.diagColor, 7);
-    ByteWriter w(20);
-    w.u16(bits(a.font, 16)).u16(bits(a.format, 16)).u16(bits(a.protection, 16));
-    w.u8(bits(a.horzAlign, 3) | bits(a.wrapText, 1) << 3 | bits(a.vertAlign, 3) << 4);
-    w.u8(bits(a.rotation, 8));
-    w.u8(bits(a.indent, 4) | bits(a.shrinkToFit, 1) << 4 | bits(a.mergeCells, 1) << 5);
-    w.u8(used << 2);
-    w.u8(bits(a.leftStyle, 4) | bits(a.rightStyle, 4) << 4);
-    w.u8(bits(a.topStyle, 4) | bits(a.bottomStyle, 4) << 4);
-    w.u16(bits(a.leftColor, 7) | bits(a.rightColor, 7) << 7 | bits(a.diagonal, 2) << 14);
-    w.u16(bits(a.topColor, 7) | bits(a.bottomColor, 7) << 7 | (diagColour & 3u) << 14);
-    w.u16(diagColour >> 2 | bits(a.diagStyle, 4) << 5 | bits(a.pattern, 6) << 10);
-    w.u16(fill.pattern | fill.back << 7);
-    return w.take();
-}
+}  // namespace
+
+Bytes xfBiff5(const CellAttr& a, int defaultVertAlign) { return encodeXfFields(fieldsOf(a, false, defaultVertAlign), false); }
+
+Bytes xfBiff8(const CellAttr& a, int defaultVertAlign) { return encodeXfFields(fieldsOf(a, true, defaultVertAlign), true); }
 
 Bytes builtInXf(int index, bool biff8, bool centred) {
     static constexpr int kStyleFormats[5] = {9, 38, 40, 6, 8};  // XF 16..20
@@ -102,6 +123,98 @@ Bytes builtInXf(int index, bool biff8, bool centred) {
 BuiltInStyle builtInStyle(int i) {
     static constexpr BuiltInStyle kStyles[kStyleCount] = {{16, 5}, {17, 6}, {18, 3}, {19, 7}, {20, 4}, {0, 0}};
     return kStyles[static_cast<unsigned>(i) % kStyleCount];
+}
+
+std::optional<XfFields> decodeXfFields(const uint8_t* data, size_t length, bool biff8) {
+    if (biff8 ? !recordCheck(length >= XfFields::kBiff8Length, op::XF, "length >= 20 (BIFF8)")
+              : !recordCheck(length >= XfFields::kBiff5Length, op::XF, "length >= 16 (BIFF5)"))
+        return std::nullopt;
+    auto field = [](uint32_t word, int from, int width) {
+        return static_cast<uint8_t>((word >> from) & ((1u << width) - 1u));
+    };
+    XfFields x;
+    x.font = getU16(data);
+    x.format = getU16(data + 2);
+    const uint16_t type = getU16(data + 4);
+    x.locked = type & 0x0001;
+    x.hidden = type & 0x0002;
+    x.style = type & 0x0004;
+    x.lotusPrefix = type & 0x0008;
+    x.parent = static_cast<uint16_t>(type >> 4);
+    x.horzAlign = field(data[6], 0, 3);
+    x.wrap = data[6] & 0x08;
+    x.vertAlign = field(data[6], 4, 3);
+    x.justifyLast = data[6] & 0x80;
+    if (biff8) {
+        x.rotation = data[7];
+        x.indent = field(data[8], 0, 4);
+        x.shrinkToFit = data[8] & 0x10;
+        x.mergeCells = data[8] & 0x20;
+        x.readingOrder = field(data[8], 6, 2);
+        x.used = field(data[9], 2, 6);
+        x.leftStyle = field(data[10], 0, 4);
+        x.rightStyle = field(data[10], 4, 4);
+        x.topStyle = field(data[11], 0, 4);
+        x.bottomStyle = field(data[11], 4, 4);
+        const uint16_t sides = getU16(data + 12), topBottom = getU16(data + 14), diagFill = getU16(data + 16),
+                       fill = getU16(data + 18);
+        x.leftColour = field(sides, 0, 7);
+        x.rightColour = field(sides, 7, 7);
+        x.diagonal = field(sides, 14, 2);
+        x.topColour = field(topBottom, 0, 7);
+        x.bottomColour = field(topBottom, 7, 7);
+        x.diagColour = static_cast<uint8_t>(field(topBottom, 14, 2) | field(diagFill, 0, 5) << 2);
+        x.diagStyle = field(diagFill, 5, 4);
+        x.pattern = field(diagFill, 10, 6);
+        x.patternColour = field(fill, 0, 7);
+        x.backColour = field(fill, 7, 7);
+        x.spare = static_cast<uint8_t>(field(data[9], 0, 2) | field(diagFill, 9, 1) << 2 | field(fill, 14, 2) << 3);
+    } else {
+        x.orientation = field(data[7], 0, 2);
+        x.used = field(data[7], 2, 6);
+        const uint16_t fill = getU16(data + 8), patternBottom = getU16(data + 10), topSides = getU16(data + 12),
+                       sideColours = getU16(data + 14);
+        x.patternColour = field(fill, 0, 7);
+        x.backColour = field(fill, 7, 7);
+        x.pattern = field(patternBottom, 0, 6);
+        x.bottomStyle = field(patternBottom, 6, 3);
+        x.bottomColour = field(patternBottom, 9, 7);
+        x.topStyle = field(topSides, 0, 3);
+        x.leftStyle = field(topSides, 3, 3);
+        x.rightStyle = field(topSides, 6, 3);
+        x.topColour = field(topSides, 9, 7);
+        x.leftColour = field(sideColours, 0, 7);
+        x.rightColour = field(sideColours, 7, 7);
+        x.spare = static_cast<uint8_t>(field(fill, 14, 2) | field(sideColours, 14, 2) << 2);
+    }
+    return x;
+}
+
+Bytes encodeXfFields(const XfFields& x, bool biff8) {
+    auto b = [](uint32_t v, int width) { return v & ((1u << width) - 1u); };
+    ByteWriter w(biff8 ? XfFields::kBiff8Length : XfFields::kBiff5Length);
+    w.u16(x.font).u16(x.format);
+    w.u16(uint32_t{x.locked} | uint32_t{x.hidden} << 1 | uint32_t{x.style} << 2 | uint32_t{x.lotusPrefix} << 3 |
+          b(x.parent, 12) << 4);
+    w.u8(b(x.horzAlign, 3) | uint32_t{x.wrap} << 3 | b(x.vertAlign, 3) << 4 | uint32_t{x.justifyLast} << 7);
+    if (biff8) {
+        w.u8(x.rotation);
+        w.u8(b(x.indent, 4) | uint32_t{x.shrinkToFit} << 4 | uint32_t{x.mergeCells} << 5 | b(x.readingOrder, 2) << 6);
+        w.u8(b(x.spare, 2) | b(x.used, 6) << 2);
+        w.u8(b(x.leftStyle, 4) | b(x.rightStyle, 4) << 4);
+        w.u8(b(x.topStyle, 4) | b(x.bottomStyle, 4) << 4);
+        w.u16(b(x.leftColour, 7) | b(x.rightColour, 7) << 7 | b(x.diagonal, 2) << 14);
+        w.u16(b(x.topColour, 7) | b(x.bottomColour, 7) << 7 | b(x.diagColour, 2) << 14);
+        w.u16(b(x.diagColour >> 2, 5) | b(x.diagStyle, 4) << 5 | b(x.spare >> 2, 1) << 9 | b(x.pattern, 6) << 10);
+        w.u16(b(x.patternColour, 7) | b(x.backColour, 7) << 7 | b(x.spare >> 3, 2) << 14);
+    } else {
+        w.u8(b(x.orientation, 2) | b(x.used, 6) << 2);
+        w.u16(b(x.patternColour, 7) | b(x.backColour, 7) << 7 | b(x.spare, 2) << 14);
+        w.u16(b(x.pattern, 6) | b(x.bottomStyle, 3) << 6 | b(x.bottomColour, 7) << 9);
+        w.u16(b(x.topStyle, 3) | b(x.leftStyle, 3) << 3 | b(x.rightStyle, 3) << 6 | b(x.topColour, 7) << 9);
+        w.u16(b(x.leftColour, 7) | b(x.rightColour, 7) << 7 | b(x.spare >> 2, 2) << 14);
+    }
+    return w.take();
 }
 
 }  // namespace xls::records

@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 status=0
 for name in new95-hide-row new97-hide-row foreign-numbers-hide-row foreign-cp1252-biff5-hide-row \
     foreign-cp1252-biff5-grid-on foreign-cp1252-biff5-rename tpl95-delete-sheet tpl97-add-sheets \
-    new95-widths tpl97-none; do
+    new95-widths tpl97-none foreign-cp1252-biff5-delete-sheet; do
   book="$work/$name.xls"
   if ! ssconvert --export-type=Gnumeric_stf:stf_csv "$book" "$work/out.csv" >/dev/null 2>"$work/err"; then
     echo "check_gnumeric: ssconvert cannot convert $name.xls" >&2

@@ -17,6 +17,7 @@
 #include "core/records/Opcodes.h"
 #include "core/records/SheetRecords.h"
 #include "core/records/XfDecoder.h"
+#include "core/records/XfRecord.h"
 #include "xlsqrb2.h"
 
 using namespace xls;
@@ -215,6 +216,68 @@ TEST(RecordCodecs, XfOfXlwt) {
     const int16_t values[] = {7, 2, 2, 1, 0, -1, 0, 2, 1, 0, 0, 64, 64, 0, 1, 65, 10, 0, 0, 0, 0, 0, 0, 0};
     std::copy(std::begin(values), std::end(values), f);
     EXPECT_EQ(attr, expected);
+}
+
+// Every field of an XF record: xlwt's look above field by field, and the
+// default cell XF a BIFF5 book of ours writes.
+TEST(RecordCodecs, XfFields) {
+    XfFields xlwt;
+    xlwt.font = 7;
+    xlwt.format = 2;
+    xlwt.locked = true;
+    xlwt.horzAlign = 2;
+    xlwt.wrap = true;
+    xlwt.used = 0x3E;
+    xlwt.leftStyle = 1;
+    xlwt.bottomStyle = 2;
+    xlwt.leftColour = 64;
+    xlwt.bottomColour = 64;
+    xlwt.pattern = 1;
+    xlwt.patternColour = 10;
+    xlwt.backColour = 65;
+    XfFields cell5;
+    cell5.locked = true;
+    cell5.vertAlign = 2;
+    cell5.patternColour = 64;
+    cell5.backColour = 65;
+    checkBothWays<XfFields>(
+        {
+            {"xlwt", true, "07 00 02 00 01 00 0a 00 00 f8 01 20 40 00 00 20 00 04 8a 20", xlwt},
+            {"BIFF5 default cell XF", false, "00 00 00 00 01 00 20 00 c0 20 00 00 00 00 00 00", cell5},
+        },
+        [](const Bytes& b, bool biff8) { return decodeXfFields(b.data(), b.size(), biff8); },
+        [](const XfFields& x, bool biff8) { return encodeXfFields(x, biff8); });
+}
+
+// Every XF that gnumeric, LibreOffice and a BIFF5 program wrote comes back
+// byte for byte through its fields; a short one is reported.
+TEST(RecordCodecs, XfFieldsOfOtherProgramsBooks) {
+    const std::string dir = XLS_TEST_FIXTURE_DIR;
+    const struct {
+        std::string path;
+        const char* stream;
+        bool biff8;
+    } books[] = {{dir + "/languages/gnumeric.xls", "Workbook", true},
+                 {dir + "/languages/libreoffice.xls", "Workbook", true},
+                 {dir + "/foreign/cp1252-biff5.xls", "Book", false}};
+    for (const auto& book : books) {
+        SCOPED_TRACE(book.path);
+        int count = 0;
+        for (const auto& r : streamRecords(book.path, book.stream)) {
+            if (r.opcode != op::XF) continue;
+            ++count;
+            const auto fields = decodeXfFields(r.data.data(), r.data.size(), book.biff8);
+            ASSERT_TRUE(fields);
+            EXPECT_EQ(encodeXfFields(*fields, book.biff8), r.data);
+        }
+        EXPECT_GE(count, 21);
+    }
+    RecordReports reports;
+    const Bytes shortXf = hexBytes("00 00 00 00 01 00 20 00 c0 20 00 00 00 00 00");
+    EXPECT_FALSE(decodeXfFields(shortXf.data(), shortXf.size(), false));
+    EXPECT_FALSE(decodeXfFields(shortXf.data(), shortXf.size() + 1, true));
+    EXPECT_EQ(reports.got, (std::vector<std::string>{"XF record: length >= 16 (BIFF5) does not hold",
+                                                     "XF record: length >= 20 (BIFF8) does not hold"}));
 }
 
 // A BIFF5 template in code page 1252 keeps its sheet's name as stored: the

@@ -437,6 +437,38 @@ TEST_F(SheetSettings, Biff5ReferencesFollowTheRenamedSheet) {
     EXPECT_EQ(b.externals.size(), before - 5);
 }
 
+// A reader makes a sheet for every name it cannot find (gnumeric then fails
+// to order the sheets): an entry naming a deleted sheet names nothing, and
+// keeps its place, which formulas count.
+TEST_F(SheetSettings, Biff5ReferencesToADeletedSheetNameNoSheet) {
+    int h = create(false, 4);
+    Book& b = book(h);
+    auto externSheet = [](const std::string& name) {
+        return ByteWriter().u8(static_cast<uint32_t>(name.size())).u8(3).text(name).take();
+    };
+    const Bytes nothing{0x01, 0x04};
+    b.externals.appendWord(op::EXTERNCOUNT, 3);
+    b.externals.append(op::EXTERNSHEET, externSheet("Sheet2"));
+    b.externals.append(op::EXTERNSHEET, externSheet("Sheet3"));
+    b.externals.append(op::EXTERNSHEET, externSheet("Sheet4"));
+    b.sheets[0].externRefs.appendWord(op::EXTERNCOUNT, 2);
+    b.sheets[0].externRefs.append(op::EXTERNSHEET, externSheet("SHEET3"));
+    b.sheets[0].externRefs.append(op::EXTERNSHEET, externSheet("Sheet4"));
+    b.sheets[3].externRefs.appendWord(op::EXTERNCOUNT, 1);
+    b.sheets[3].externRefs.append(op::EXTERNSHEET, externSheet("Sheet2"));
+
+    ASSERT_EQ(XM_SetDelSheet(h, 1, 2), 0);  // Sheet2 and Sheet3
+    ASSERT_EQ(b.externals.count(), 4u);
+    EXPECT_EQ(b.externals[1].data, nothing);
+    EXPECT_EQ(b.externals[2].data, nothing);
+    EXPECT_EQ(b.externals[3].data, externSheet("Sheet4"));
+    EXPECT_EQ(b.sheets[0].externRefs[1].data, nothing);
+    EXPECT_EQ(b.sheets[0].externRefs[2].data, externSheet("Sheet4"));
+    ASSERT_EQ(b.sheetCount(), 2);
+    EXPECT_EQ(b.sheets[1].name, "Sheet4");
+    EXPECT_EQ(b.sheets[1].externRefs[1].data, nothing);
+}
+
 // ---- Adding sheets ----
 
 TEST_F(SheetSettings, AddingSheets) {
