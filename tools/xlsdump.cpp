@@ -85,7 +85,10 @@ private:
 
 // Appends a field, quoted when it holds a separator, a quote or a line break.
 void putField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    // One look at each byte: cell texts are short.
+    bool plain = true;
+    for (char c : text) plain &= c != ',' && c != '"' && c != '\r' && c != '\n';
+    if (plain) {
         out.append(text);
         return;
     }
