@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <tuple>
 #include <vector>
 
 #include "core/engine/Book.h"
@@ -166,9 +165,10 @@ void walkSheet(Book& book, int sheet) {
             lastCellRow = recordData(in).u16(0);
             noteExtent(book, cache, opcode, in.length, recordData(in));
             if (lastSpan == cache.cellSpans.end() || lastSpan->first != lastCellRow) {
-                bool added = false;
-                std::tie(lastSpan, added) = cache.cellSpans.try_emplace(lastCellRow, CellSpan{in.at, in.end()});
-                if (added) continue;
+                // Rows mostly come in order: a new one goes at the end without a search.
+                const size_t spans = cache.cellSpans.size();
+                lastSpan = cache.cellSpans.try_emplace(cache.cellSpans.end(), lastCellRow, CellSpan{in.at, in.end()});
+                if (cache.cellSpans.size() != spans) continue;
             }
             lastSpan->second.begin = std::min(lastSpan->second.begin, in.at);
             lastSpan->second.end = std::max(lastSpan->second.end, in.end());
@@ -177,7 +177,8 @@ void walkSheet(Book& book, int sheet) {
                 lastSpan->second.end = std::max(lastSpan->second.end, in.end());
         } else if (opcode == op::ROW) {
             if (!in.fetch(16)) break;
-            if (in.fetched >= 2) cache.walkedRows.try_emplace(recordData(in).u16(0), rowInfo(recordData(in)));
+            if (in.fetched >= 2)
+                cache.walkedRows.try_emplace(cache.walkedRows.end(), recordData(in).u16(0), rowInfo(recordData(in)));
         } else if (opcode == op::STANDARDWIDTH && !cache.standardWidth) {
             if (!in.fetch(2)) break;
             if (in.fetched >= 2) cache.standardWidth = recordData(in).u16(0);

@@ -48,6 +48,8 @@ struct FontMapping::State {
     FcConfigPtr config;
     std::mutex mutex;
     std::map<std::thread::id, GObjectPtr<PangoFontMap>> fontMaps;
+    // hasFace's answers: a sheet asks for the same few faces cell after cell.
+    std::map<std::string, bool, std::less<>> faces;
 };
 
 std::string viewerDataDirectory() {
@@ -74,6 +76,17 @@ FcConfig* FontMapping::config() const { return state_->config.get(); }
 
 bool FontMapping::hasFace(std::string_view face) const {
     if (face.empty() || !config()) return false;
+    {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        if (auto known = state_->faces.find(face); known != state_->faces.end()) return known->second;
+    }
+    const bool found = matchesFace(face);
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->faces.emplace(face, found);
+    return found;
+}
+
+bool FontMapping::matchesFace(std::string_view face) const {
     FcPatternPtr pattern = substitutedPattern(config(), face);
     if (!pattern) return false;
     FcResult result = FcResultNoMatch;

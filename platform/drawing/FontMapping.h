@@ -50,6 +50,8 @@ public:
     PangoFontMap* fontMap();
 
 private:
+    bool matchesFace(std::string_view face) const;
+
     struct State;
     std::unique_ptr<State> state_;
     std::string file_;
