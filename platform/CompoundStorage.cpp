@@ -244,7 +244,7 @@ public:
     }
 
 private:
-    static constexpr size_t kBufferSize = 1 << 20;
+    static constexpr size_t kBufferSize = 256 << 10;
     GsfOutput* out_;
     std::vector<uint8_t> buffer_;
     uint64_t bufferStart_ = 0;
@@ -252,11 +252,13 @@ private:
     bool ok_ = true;
 };
 
+// With a source, the stream replaces the source's first element and the
+// other elements are copied after it, in their order, on commit.
 class GsfNewFileWriter final : public CompoundWriter {
 public:
     GsfNewFileWriter(std::unique_ptr<ReplacingFile> target, GsfOutput* sink, const std::string& streamName,
-                     const ClassId& rootClass)
-        : target_(std::move(target)), sink_(sink), root_(gsf_outfile_msole_new(sink)) {
+                     const ClassId& rootClass, GsfInfile* source = nullptr)
+        : target_(std::move(target)), sink_(sink), root_(gsf_outfile_msole_new(sink)), source_(source) {
         if (!root_ || !gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(root_.get()), rootClass.data())) return;
         child_.reset(gsf_outfile_new_child(root_.get(), streamName.c_str(), FALSE));
         if (child_) stream_ = std::make_unique<GsfOutputStream>(child_.get());
@@ -273,6 +275,14 @@ private:
         if (!sink_) return false;
         bool ok = !stream_ || !keep || stream_->flush();
         ok = (!child_ || gsf_output_close(child_.get())) && ok;
+        if (keep && source_) {
+            const int n = gsf_infile_num_children(source_.get());
+            for (int i = 1; ok && i < n; ++i) {
+                GPtr<GsfInput> element(gsf_infile_child_by_index(source_.get(), i));
+                ok = element && copyElement(element.get(), root_.get(), gsf_infile_name_by_index(source_.get(), i));
+            }
+        }
+        source_.reset();
         // Closing the root writes the directory and closes the sink too.
         if (root_) ok = gsf_output_close(GSF_OUTPUT(root_.get())) && ok;
         if (!gsf_output_is_closed(sink_.get())) ok = gsf_output_close(sink_.get()) && ok;
@@ -290,6 +300,7 @@ private:
     GPtr<GsfOutfile> root_;
     GPtr<GsfOutput> child_;
     std::unique_ptr<GsfOutputStream> stream_;
+    GPtr<GsfInfile> source_;
 };
 
 // The new file beside the target, as a libgsf output. The descriptor stays
@@ -345,6 +356,20 @@ std::unique_ptr<CompoundWriter> CompoundWriter::rewrite(const std::string& sourc
     if (!sink) {
         g_object_unref(infile);
         return nullptr;
+    }
+    // A stream that comes first in the source (as a workbook stream mostly
+    // does) goes straight into the new file instead of through memory.
+    const char* first = gsf_infile_num_children(infile) > 0 ? gsf_infile_name_by_index(infile, 0) : nullptr;
+    if (first && strcasecmp(first, streamName.c_str()) == 0) {
+        GPtr<GsfInput> element(gsf_infile_child_by_index(infile, 0));
+        const bool isStream = element && !(GSF_IS_INFILE(element.get()) &&
+                                           gsf_infile_num_children(GSF_INFILE(element.get())) >= 0);
+        if (isStream) {
+            auto writer =
+                std::make_unique<GsfNewFileWriter>(std::move(target), sink, first, rootClass, infile);
+            if (!writer->ready()) return nullptr;
+            return writer;
+        }
     }
     return std::make_unique<GsfWriter>(std::move(target), sink, streamName, rootClass, infile);
 }

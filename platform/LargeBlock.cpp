@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
 #include <new>
 #include <utility>
 
@@ -17,6 +19,13 @@ void adviseHugePages(const void* p, size_t n) {
     (void)p;
     (void)n;
 #endif
+}
+
+void discardPages(void* p, size_t n) {
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 LargeBlock LargeBlock::allocate(size_t bytes) {

@@ -34,5 +34,9 @@ private:
 // Offers the whole huge pages inside [p, p + n) to the kernel as huge pages;
 // only advice: without huge pages the memory works the same.
 void adviseHugePages(const void* p, size_t n);
+// Gives the whole pages inside [p, p + n) back to the kernel: memory touched
+// (a huge page faulted in whole) but holding nothing. They read as zeros when
+// touched again. Only for memory of a LargeBlock.
+void discardPages(void* p, size_t n);
 
 }  // namespace platform

@@ -56,6 +56,7 @@ struct Book {
     int16_t activeSheet = 0;
     int32_t hasVbaProject = 0;
     MarkerTable markers;  // "**" cells of a template, in load order
+    int32_t cellSheet = -1;  // the sheet that took the last cell
 
     // Vertical alignment of cells that do not give one: centre for version 2002 books, else bottom.
     int16_t defaultVertAlign = 2;

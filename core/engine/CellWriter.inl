@@ -22,6 +22,13 @@ int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& m
     const bool exact = xf < 0;
     if (exact) xf = -xf;
     Sheet& sheet = *at.sheet;
+    Book& book = *at.book;
+    if (const auto index = static_cast<int32_t>(at.sheet - book.sheets.data()); index != book.cellSheet) {
+        // The sheet filled before gives back the memory it has not used.
+        if (book.cellSheet >= 0 && book.cellSheet < book.sheetCount())
+            book.sheets[static_cast<size_t>(book.cellSheet)].cells.releaseSpare();
+        book.cellSheet = index;
+    }
     sheet.nextCol = at.col + 1;
     sheet.nextRow = at.row;
     if (sheet.nextCol >= kColumnLimit) {

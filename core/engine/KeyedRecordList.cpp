@@ -1,6 +1,7 @@
 #include "core/engine/KeyedRecordList.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <new>
 #include <utility>
@@ -56,9 +57,12 @@ size_t wholeFollowers(const uint8_t* data, size_t n) {
 
 bool covers(const StoredRecord& r, int col) { return r.firstCol() <= col && col <= r.lastCol(); }
 
-constexpr uint32_t kEndMark = 2;  // zero bytes after a row's records: no record follows a formula there
+// Zero bytes after a row whose last record is a formula: no record follows
+// the formula there. Other rows need not hold them.
+constexpr uint32_t kEndMark = 2;
 constexpr size_t kLargestBlock = size_t{4} << 20;
 constexpr uint64_t kWasteWorthCompacting = uint64_t{1} << 20;
+constexpr uint64_t kWasteShare = 4;  // compacted when the abandoned ranges make this share of the held ones
 
 }  // namespace
 
@@ -82,6 +86,13 @@ const StoredRecord& KeyedRecordList::Row::operator[](size_t i) const {
     auto it = begin();
     while (i--) ++it;
     return *it;
+}
+
+uint32_t KeyedRecordList::Row::lastOffset() const {
+    if (lastSize_) return used_ - lastSize_;
+    uint32_t last = 0;
+    for (auto it = begin(); it != end(); ++it) last = static_cast<uint32_t>(it.address() - data_);
+    return last;
 }
 
 uint8_t* KeyedRecordList::Arena::allocate(size_t bytes) {
@@ -116,7 +127,37 @@ void KeyedRecordList::Arena::reserve(size_t bytes) {
     blocks_.reserve(blocks_.size() + 1);
     next_ = block.data();
     left_ = block.size();
+    spareMapped_ = block.size() >= platform::LargeBlock::kHugePage;
     blocks_.push_back(std::move(block));
+}
+
+std::vector<const platform::LargeBlock*> KeyedRecordList::Arena::byAddress() const {
+    std::vector<const platform::LargeBlock*> sorted;
+    sorted.reserve(blocks_.size());
+    for (const auto& block : blocks_) sorted.push_back(&block);
+    std::sort(sorted.begin(), sorted.end(), [](const platform::LargeBlock* a, const platform::LargeBlock* b) {
+        return std::less<const uint8_t*>()(a->data(), b->data());
+    });
+    return sorted;
+}
+
+void KeyedRecordList::Arena::keepUpTo(const platform::LargeBlock* last, uint8_t* next) {
+    const uint8_t* start = last->data();
+    const size_t size = last->size();
+    std::erase_if(blocks_, [&](const platform::LargeBlock& block) {
+        return std::less<const uint8_t*>()(start, block.data());
+    });
+    next_ = next;
+    left_ = static_cast<size_t>(start + size - next);
+    spareMapped_ = size >= platform::LargeBlock::kHugePage;
+    releaseSpare();  // rows were there: the pages are touched
+}
+
+void KeyedRecordList::Arena::releaseSpare() {
+    // Once per block: what is handed back is touched again a page at a time.
+    if (!spareMapped_) return;
+    platform::discardPages(next_, left_);
+    spareMapped_ = false;
 }
 
 KeyedRecordList::Row* KeyedRecordList::existingRow(int row) const {
@@ -161,11 +202,14 @@ int KeyedRecordList::lastRow() const {
 }
 
 void KeyedRecordList::splice(Row& row, uint32_t at, uint32_t oldBytes, const uint8_t* header, const uint8_t* body,
-                             uint32_t bodyBytes) {
+                             uint32_t bodyBytes, bool formula) {
     const uint32_t newBytes = (header ? 4 : 0) + bodyBytes;
     const uint64_t used = uint64_t{row.used_} - oldBytes + newBytes;
     if (used + kEndMark > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-    const auto need = static_cast<uint32_t>(used + kEndMark);
+    // A row that shrinks keeps room for the mark; one that grows may end in a
+    // formula afterwards when it did before or gets one now.
+    const bool mark = formula || (!row.empty() && isFormula(row.back().opcode()));
+    const auto need = static_cast<uint32_t>(used + (mark ? kEndMark : 0));
     auto put = [&](uint8_t* dst) {
         if (header) {
             std::memcpy(dst, header, 4);
@@ -174,59 +218,76 @@ void KeyedRecordList::splice(Row& row, uint32_t at, uint32_t oldBytes, const uin
         if (bodyBytes) std::memcpy(dst, body, bodyBytes);
     };
     const uint32_t tail = row.used_ - at - oldBytes;
-    if (need <= row.capacity_ || (row.data_ && arena_.extend(row.data_, row.capacity_, need - row.capacity_))) {
-        if (need > row.capacity_) {
-            held_ += need - row.capacity_;
-            row.capacity_ = need;
-        }
+    const uint32_t capacity = row.capacity();
+    if (need <= capacity || (row.data_ && arena_.extend(row.data_, capacity, need - capacity))) {
+        if (need > capacity) held_ += need - capacity;
         if (tail && newBytes != oldBytes) std::memmove(row.data_ + at + newBytes, row.data_ + at + oldBytes, tail);
         put(row.data_ + at);
+        row.used_ = static_cast<uint32_t>(used);
+        row.setCapacity(std::max(need, capacity));
     } else {
         // Twice the room, so that a row growing a cell at a time moves a few times only.
-        const uint32_t capacity = std::max<uint32_t>(need, std::min<uint64_t>(2 * uint64_t{row.capacity_}, 0xFFFFFFF0u));
-        uint8_t* moved = arena_.allocate(capacity);
+        const uint32_t grown = std::max<uint32_t>(need, std::min<uint64_t>(2 * uint64_t{capacity}, 0xFFFFFFF0u));
+        uint8_t* moved = arena_.allocate(grown);
         if (at) std::memcpy(moved, row.data_, at);
         put(moved + at);
         if (tail) std::memcpy(moved + at + newBytes, row.data_ + at + oldBytes, tail);
-        abandoned_ += row.capacity_;
-        held_ += capacity - row.capacity_;
+        abandoned_ += capacity;
+        held_ += grown - capacity;
         row.data_ = moved;
-        row.capacity_ = capacity;
+        row.used_ = static_cast<uint32_t>(used);
+        row.setCapacity(grown);
     }
-    row.used_ = static_cast<uint32_t>(used);
-    row.data_[row.used_] = row.data_[row.used_ + 1] = 0;
+    if (row.capacity() >= row.used_ + kEndMark) row.data_[row.used_] = row.data_[row.used_ + 1] = 0;
 }
 
 void KeyedRecordList::compactIfWasteful() {
-    if (abandoned_ < kWasteWorthCompacting || abandoned_ < held_ / 2) return;
-    // Every row into one new block, in row order, each with half as much room again.
-    uint64_t total = 0;
-    for (auto& block : index_)
-        if (block)
-            for (const Row& row : *block)
-                if (!row.empty()) total += row.used_ + row.used_ / 2 + kEndMark;
-    Arena fresh;
+    if (abandoned_ < kWasteWorthCompacting || abandoned_ < held_ / kWasteShare) return;
+    // The rows slide to the front of the arena in address order, each into
+    // room for half as much again but never more than it had, so that no row
+    // lands on one not yet moved and no second arena is needed; the blocks
+    // left empty go back.
+    std::vector<Row*> rows;
+    std::vector<const platform::LargeBlock*> blocks;
     try {
-        fresh.reserve(total);
+        rows.reserve(count_);  // at least one record a row
+        blocks = arena_.byAddress();
     } catch (const std::bad_alloc&) {
         return;  // the rows stay where they are
     }
-    for (auto& block : index_) {
-        if (!block) continue;
-        for (Row& row : *block) {
-            if (row.empty()) {
-                row = Row{};
-                continue;
+    for (auto& block : index_)
+        if (block)
+            for (Row& row : *block) {
+                if (row.empty())
+                    row = Row{};
+                else
+                    rows.push_back(&row);
             }
-            const uint32_t capacity = row.used_ + row.used_ / 2 + kEndMark;
-            uint8_t* moved = fresh.allocate(capacity);  // inside the reserved block
-            std::memcpy(moved, row.data_, row.used_ + kEndMark);
-            row.data_ = moved;
-            row.capacity_ = capacity;
+    if (rows.empty() || blocks.empty()) return;
+    std::sort(rows.begin(), rows.end(),
+              [](const Row* a, const Row* b) { return std::less<const uint8_t*>()(a->data_, b->data_); });
+    size_t b = 0;
+    uint8_t* at = blocks[0]->data();
+    const uint8_t* limit = at + blocks[0]->size();
+    uint64_t held = 0;
+    for (Row* row : rows) {
+        const auto capacity = static_cast<uint32_t>(
+            std::min<uint64_t>(row->capacity(), row->used_ + uint64_t{row->used_} / 2 + kEndMark));
+        // The row's own block always has room for it at or before where it is.
+        while (static_cast<size_t>(limit - at) < capacity) {
+            ++b;
+            at = blocks[b]->data();
+            limit = at + blocks[b]->size();
         }
+        if (at != row->data_) std::memmove(at, row->data_, row->used_);
+        row->data_ = at;
+        row->setCapacity(capacity);
+        if (capacity >= row->used_ + kEndMark) at[row->used_] = at[row->used_ + 1] = 0;
+        at += capacity;
+        held += capacity;
     }
-    arena_ = std::move(fresh);
-    held_ = total;
+    arena_.keepUpTo(blocks[b], at);
+    held_ = held;
     abandoned_ = 0;
 }
 
@@ -240,7 +301,8 @@ void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* pa
         payloadLength = length;
     }
     uint32_t bodyBytes = length;
-    if (isFormula(opcode)) bodyBytes += static_cast<uint32_t>(wholeFollowers(payload + length, payloadLength - length));
+    const bool formula = isFormula(opcode);
+    if (formula) bodyBytes += static_cast<uint32_t>(wholeFollowers(payload + length, payloadLength - length));
     uint8_t header[4];
     putU16(header, opcode);
     putU16(header + 2, length);
@@ -253,8 +315,8 @@ void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* pa
     if (cells.empty() ||
         (cells.back().colKey() < k && !(records::isMulti(cells.back().opcode()) && covers(cells.back(), cols.first)))) {
         const uint32_t at = cells.used_;
-        splice(cells, at, 0, header, payload, bodyBytes);
-        cells.last_ = at;
+        splice(cells, at, 0, header, payload, bodyBytes, formula);
+        cells.setLast(at);
         size_ += recordBytes;
         ++count_;
         compactIfWasteful();
@@ -301,22 +363,24 @@ void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* pa
             add(p.opcode, p.data.data(), p.data.size());
         }
         const auto oldBytes = static_cast<uint32_t>(old.streamSize());
-        splice(cells, offset(multi), oldBytes, nullptr, pieces.data(), static_cast<uint32_t>(pieces.size()));
+        splice(cells, offset(multi), oldBytes, nullptr, pieces.data(), static_cast<uint32_t>(pieces.size()), formula);
         size_ += pieces.size();
         size_ -= oldBytes;
         count_ += made - 1;
     } else if (pos != end && pos->colKey() == k) {
         const auto oldBytes = static_cast<uint32_t>(pos->streamSize());
-        splice(cells, offset(pos), oldBytes, header, payload, bodyBytes);
+        splice(cells, offset(pos), oldBytes, header, payload, bodyBytes, formula);
         size_ += recordBytes;
         size_ -= oldBytes;
     } else {
-        splice(cells, offset(pos), 0, header, payload, bodyBytes);
+        splice(cells, offset(pos), 0, header, payload, bodyBytes, formula);
         size_ += recordBytes;
         ++count_;
     }
     // The last record may have moved or changed.
-    for (auto it = cells.begin(); it != cells.end(); ++it) cells.last_ = offset(it);
+    uint32_t last = 0;
+    for (auto it = cells.begin(); it != cells.end(); ++it) last = offset(it);
+    cells.setLast(last);
     compactIfWasteful();
 }
 
@@ -351,10 +415,12 @@ void KeyedRecordList::erase(int row, int firstCol, int lastCol) {
     if (!r) return;
     const auto at = static_cast<uint32_t>(r->bytes() - cells->data_);
     const auto bytes = static_cast<uint32_t>(r->streamSize());
-    splice(*cells, at, bytes, nullptr, nullptr, 0);
+    splice(*cells, at, bytes, nullptr, nullptr, 0, false);
     size_ -= bytes;
     --count_;
-    for (auto it = cells->begin(); it != cells->end(); ++it) cells->last_ = static_cast<uint32_t>(it.address() - cells->data_);
+    uint32_t last = 0;
+    for (auto it = cells->begin(); it != cells->end(); ++it) last = static_cast<uint32_t>(it.address() - cells->data_);
+    cells->setLast(last);
 }
 
 void KeyedRecordList::clear() {

@@ -8,13 +8,15 @@
 // file bytes and no allocation of its own. A row is a range of an arena
 // block, found through a direct index by row number, so inserting in any
 // order costs a walk inside one row, never a scan of the sheet. A row that
-// outgrows its range moves to a larger one; the arena is compacted when the
-// ranges left behind outweigh the ones in use.
+// outgrows its range moves to a larger one; when the ranges left behind make
+// a quarter of the ones in use, the rows slide together inside the arena and
+// the blocks left empty go back.
 //
 // The columns of a record come from its bytes: the column words of a cell
 // record (the last word of a MULRK or MULBLANK), the first and last column
 // of a COLINFO, columns 0..0 for any other record. A FORMULA record may carry
 // the STRING and ARRAY records that follow it.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -93,18 +95,30 @@ public:
         size_t size() const;
         const StoredRecord& operator[](size_t i) const;
         const StoredRecord& front() const { return *begin(); }
-        const StoredRecord& back() const { return *reinterpret_cast<const StoredRecord*>(data_ + last_); }
+        const StoredRecord& back() const { return *reinterpret_cast<const StoredRecord*>(data_ + lastOffset()); }
         // The row's records as they go to the stream, back to back.
         const uint8_t* data() const { return data_; }
         uint32_t byteSize() const { return used_; }
 
     private:
         friend class KeyedRecordList;
+        // Bytes of the range, the two zero bytes included; a room too large
+        // to note is noted smaller, which only makes the row move earlier.
+        uint32_t capacity() const { return used_ + room_; }
+        void setCapacity(uint32_t capacity) { room_ = static_cast<uint16_t>(std::min<uint32_t>(capacity - used_, 0xFFFF)); }
+        uint32_t lastOffset() const;
+        void setLast(uint32_t offset) {
+            const uint32_t size = used_ - offset;
+            lastSize_ = static_cast<uint16_t>(size <= 0xFFFF ? size : 0);
+        }
+
+        // Sixteen bytes a row: a sheet's 65536 rows cost 1 MB.
         uint8_t* data_ = nullptr;
-        uint32_t used_ = 0;      // bytes of records; two zero bytes follow them
-        uint32_t capacity_ = 0;  // bytes of the range, the two zero bytes included
-        uint32_t last_ = 0;      // offset of the last record
+        uint32_t used_ = 0;     // bytes of records; two zero bytes follow them when the last is a formula
+        uint16_t room_ = 0;     // bytes of the range past the records
+        uint16_t lastSize_ = 0;  // bytes of the last record; 0 when too many to note
     };
+    static_assert(sizeof(Row) == 16);
 
     KeyedRecordList() = default;
     KeyedRecordList(KeyedRecordList&&) noexcept = default;
@@ -140,6 +154,10 @@ public:
     void clear();
     // Room for about this many more record bytes, allocated in one piece.
     void reserve(uint64_t bytes);
+    // Hands the untouched rest of the current block back to the kernel (a
+    // list nobody writes to for a while, e.g. once the next sheet is being
+    // filled); later records still find room there.
+    void releaseSpare() { arena_.releaseSpare(); }
 
     // Rows that hold records, in ascending order: for (const auto& [row, records] : list.rows()).
     struct RowView {
@@ -185,15 +203,16 @@ public:
     bool empty() const { return count_ == 0; }
 
 private:
-    // Hands out ranges from large blocks; nothing is given back before the
-    // whole arena goes.
+    // Hands out ranges from large blocks; blocks go back when compaction
+    // empties them or the whole arena goes.
     class Arena {
     public:
         Arena() = default;
         // A moved-from arena is empty: it hands out nothing of the blocks it gave away.
         Arena(Arena&& other) noexcept
             : blocks_(std::move(other.blocks_)), next_(std::exchange(other.next_, nullptr)),
-              left_(std::exchange(other.left_, 0)), nextBlock_(other.nextBlock_) {}
+              left_(std::exchange(other.left_, 0)), nextBlock_(other.nextBlock_),
+              spareMapped_(std::exchange(other.spareMapped_, false)) {}
         Arena& operator=(Arena&& other) noexcept {
             if (this != &other) {
                 blocks_ = std::move(other.blocks_);
@@ -201,6 +220,7 @@ private:
                 next_ = std::exchange(other.next_, nullptr);
                 left_ = std::exchange(other.left_, 0);
                 nextBlock_ = other.nextBlock_;
+                spareMapped_ = std::exchange(other.spareMapped_, false);
             }
             return *this;
         }
@@ -208,12 +228,19 @@ private:
         // Makes the range [p, p + size) that allocate gave last size + more long, when it can.
         bool extend(const uint8_t* p, size_t size, size_t more);
         void reserve(size_t bytes);
+        void releaseSpare();
+        // The blocks in address order.
+        std::vector<const platform::LargeBlock*> byAddress() const;
+        // Gives back the blocks above last, whose ranges are all abandoned, and
+        // goes on allocating at next inside last.
+        void keepUpTo(const platform::LargeBlock* last, uint8_t* next);
 
     private:
         std::vector<platform::LargeBlock> blocks_;
         uint8_t* next_ = nullptr;
         size_t left_ = 0;
         size_t nextBlock_ = size_t{64} << 10;
+        bool spareMapped_ = false;  // the rest of the current block is mapped memory not yet handed back
     };
 
     // The row's records, made when absent; a direct look-up, not a tree search.
@@ -221,9 +248,9 @@ private:
     Row* existingRow(int row) const;
     // Replaces bytes [at, at + oldBytes) of the row with the record made of
     // header and body (nothing when both are empty), moving the row when it
-    // does not fit. newLast: offset of the row's last record afterwards.
+    // does not fit. formula: the new bytes hold a formula.
     void splice(Row& row, uint32_t at, uint32_t oldBytes, const uint8_t* header, const uint8_t* body,
-                uint32_t bodyBytes);
+                uint32_t bodyBytes, bool formula);
     void compactIfWasteful();
 
     static constexpr int kRowSlots = 0x10000;

@@ -315,6 +315,7 @@ int writeBook(Book& book) {
 
     SharedStrings& strings = book.file->strings;
     if (b8) strings.finish();
+    for (Sheet& sheet : book.sheets) sheet.cells.releaseSpare();
 
     book.boundSheets.clear();
     for (int i = 0; i < book.sheetCount(); ++i) {

@@ -242,3 +242,36 @@ TEST(KeyedRecordList, ClearAndReserveLeaveAnEmptyList) {
 }
 
 }  // namespace
+
+// A formula that ends its row keeps its STRING record (and nothing after it
+// is taken for one) while rows move, grow in column order and get compacted,
+// and when cells are later put after it or taken away again.
+TEST(KeyedRecordList, AFormulaEndingARowKeepsItsStringRecord) {
+    constexpr int kRows = 3000, kCols = 12;
+    KeyedRecordList list;
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r < kRows; ++r) {
+            if (c == kCols - 1 || r % 3 == 0) {
+                const Bytes f = formulaWithString(r, c);
+                list.insert(op::FORMULA, 30, f.data(), f.size(), r, c, c);
+            } else {
+                list.insert(op::NUMBER, records::number(r, c, 15, r + c), r, c, c);
+            }
+        }
+    auto check = [&](size_t numbers, size_t formulas) {
+        streamBytes(list);
+        EXPECT_EQ(list.count(), numbers + formulas);
+        EXPECT_EQ(list.size(), numbers * 18 + formulas * 44);
+        for (int r = 0; r < kRows; r += 97) {
+            const auto& row = *list.rowRecords(r);
+            EXPECT_EQ(row.back().opcode(), op::FORMULA) << "row " << r;
+            EXPECT_EQ(row.back().streamSize(), 44u) << "row " << r;
+        }
+    };
+    const size_t formulas = kRows + (kRows / 3) * (kCols - 1), numbers = size_t{kRows} * kCols - formulas;
+    check(numbers, formulas);
+    // A cell after the formula, then gone again: the formula ends the row once more.
+    for (int r = 0; r < kRows; ++r) list.insert(op::BLANK, records::blank(r, kCols, 15), r, kCols, kCols);
+    for (int r = 0; r < kRows; ++r) list.erase(r, kCols, kCols);
+    check(numbers, formulas);
+}
