@@ -124,19 +124,27 @@ Decimal wholeDecimal(int64_t n, int places) {
     return d;
 }
 
+// Most values are a whole number of millionths: when n / 10^places gives v
+// back, the digits of n are v's 15-digit rounding (two decimals of 15
+// digits are always several doubles apart). False for other values and below 0.001.
+bool wholeMillionths(double v, int64_t& n, int& places) {
+    if (!(v < 1e9 && v >= 1e-3)) return false;
+    double scale = 1;
+    for (places = 0; places <= 6; ++places, scale *= 10) {
+        const double scaled = static_cast<double>(static_cast<int64_t>(v * scale + 0.5));
+        if (scaled / scale == v) {
+            n = static_cast<int64_t>(scaled);
+            return true;
+        }
+    }
+    return false;
+}
+
 Decimal toDecimal(double v) {
     Decimal d;
     if (!(v > 0) || !std::isfinite(v)) return d;
-    // Most values are a whole number of millionths: when n / 10^p gives v
-    // back, the digits of n are v's 15-digit rounding (two decimals of 15
-    // digits are always several doubles apart).
-    if (v < 1e9 && v >= 1e-3) {
-        double scale = 1;
-        for (int places = 0; places <= 6; ++places, scale *= 10) {
-            const double scaled = static_cast<double>(static_cast<int64_t>(v * scale + 0.5));
-            if (scaled / scale == v) return wholeDecimal(static_cast<int64_t>(scaled), places);
-        }
-    }
+    int64_t whole = 0;
+    if (int places = 0; wholeMillionths(v, whole, places)) return wholeDecimal(whole, places);
     // The shortest text that reads back as v is its 15-digit rounding too
     // whenever it has 15 digits or fewer (a normal double is closer to it than
     // half a unit of the 15th digit); longer ones, and the subnormals, whose
@@ -916,19 +924,9 @@ bool plainFixedText(const Section& s, double v, bool negative, std::string& out)
     const int places = static_cast<int>(s.fracSlots.size());
     int64_t shown = 0;  // v x 10^places, rounded
     if (v != 0) {
-        if (!(v < 1e9 && v >= 1e-3)) return false;
-        int found = -1;
         int64_t whole = 0;
-        double scale = 1;
-        for (int p = 0; p <= 6; ++p, scale *= 10) {
-            const double scaled = static_cast<double>(static_cast<int64_t>(v * scale + 0.5));
-            if (scaled / scale == v) {
-                found = p;
-                whole = static_cast<int64_t>(scaled);
-                break;
-            }
-        }
-        if (found < 0) return false;
+        int found = 0;
+        if (!wholeMillionths(v, whole, found)) return false;
         if (found <= places) shown = whole * kPowers[places - found];
         else shown = (whole + kPowers[found - places] / 2) / kPowers[found - places];
     }
