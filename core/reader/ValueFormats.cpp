@@ -36,7 +36,8 @@ std::unique_ptr<BookFormats> readBookFormats(Book& book) {
                 text = d.n > 5 ? biffChars(d.p + 5, d.n - 5, d.u16(2), d.u8(4) & 1) : std::string{};
             } else {
                 const size_t count = d.u8(2);
-                text.assign(reinterpret_cast<const char*>(d.p + 3), std::min(count, d.n - 3));
+                text = codePageText(std::string_view(reinterpret_cast<const char*>(d.p + 3), std::min(count, d.n - 3)),
+                                    book.file->codePage);
             }
             // The first record of an index counts, as for the other format queries.
             formats->codes.emplace(d.u16(0), std::move(text));

@@ -124,19 +124,27 @@ Decimal wholeDecimal(int64_t n, int places) {
     return d;
 }
 
+// Most values are a whole number of millionths: when n / 10^places gives v
+// back, the digits of n are v's 15-digit rounding (two decimals of 15
+// digits are always several doubles apart). False for other values and below 0.001.
+bool wholeMillionths(double v, int64_t& n, int& places) {
+    if (!(v < 1e9 && v >= 1e-3)) return false;
+    double scale = 1;
+    for (places = 0; places <= 6; ++places, scale *= 10) {
+        const double scaled = static_cast<double>(static_cast<int64_t>(v * scale + 0.5));
+        if (scaled / scale == v) {
+            n = static_cast<int64_t>(scaled);
+            return true;
+        }
+    }
+    return false;
+}
+
 Decimal toDecimal(double v) {
     Decimal d;
     if (!(v > 0) || !std::isfinite(v)) return d;
-    // Most values are a whole number of millionths: when n / 10^p gives v
-    // back, the digits of n are v's 15-digit rounding (two decimals of 15
-    // digits are always several doubles apart).
-    if (v < 1e9 && v >= 1e-3) {
-        double scale = 1;
-        for (int places = 0; places <= 6; ++places, scale *= 10) {
-            const double scaled = static_cast<double>(static_cast<int64_t>(v * scale + 0.5));
-            if (scaled / scale == v) return wholeDecimal(static_cast<int64_t>(scaled), places);
-        }
-    }
+    int64_t whole = 0;
+    if (int places = 0; wholeMillionths(v, whole, places)) return wholeDecimal(whole, places);
     // The shortest text that reads back as v is its 15-digit rounding too
     // whenever it has 15 digits or fewer (a normal double is closer to it than
     // half a unit of the 15th digit); longer ones, and the subnormals, whose
@@ -287,6 +295,10 @@ struct NumberFormat::Section {
     int subDigits = 0;
     int exponentAt = -1;  // token index of the exponent
     int slashAt = -1;     // token index of a fraction's slash
+    // Plain fixed point (0, 0.00, #,##0.00, 0.0%): integer placeholders #...#0...0 in one block,
+    // fraction placeholders all 0, literals around them; intZeros counts the integer's 0s.
+    bool plainFixed = false;
+    int intZeros = 0;
 };
 
 namespace {
@@ -463,6 +475,39 @@ Section parseSection(std::string_view code, size_t& at) {
     return s;
 }
 
+// Whether a number section is plain fixed point, the layout the common
+// codes share, which numbers can then take without their decimal digits
+// spelt out one by one.
+void settlePlainFixed(Section& s) {
+    const auto& t = s.tokens;
+    if (s.general || s.exponentAt >= 0 || s.slashAt >= 0 || s.intSlots.empty() || s.fracSlots.size() > 6) return;
+    // Between two placeholders of a block only the grouping commas' empty literals may stand.
+    auto oneBlock = [&](const std::vector<size_t>& slots) {
+        for (size_t i = slots.front(); i <= slots.back(); ++i)
+            if (t[i].kind != Kind::Digit && !(t[i].kind == Kind::Literal && t[i].text.empty())) return false;
+        return true;
+    };
+    if (!oneBlock(s.intSlots)) return;
+    int zeros = 0;
+    for (size_t slot : s.intSlots) {
+        const char ph = t[slot].ch;
+        if (ph == '0') ++zeros;
+        else if (ph != '#' || zeros > 0) return;
+    }
+    if (!s.fracSlots.empty()) {
+        if (!oneBlock(s.fracSlots) || s.fracSlots.front() != s.intSlots.back() + 2 ||
+            t[s.intSlots.back() + 1].kind != Kind::Point)
+            return;
+        for (size_t slot : s.fracSlots)
+            if (t[slot].ch != '0') return;
+    }
+    for (const Token& k : t)
+        if (k.kind != Kind::Digit && k.kind != Kind::Literal && k.kind != Kind::Percent && k.kind != Kind::Point)
+            return;
+    s.plainFixed = true;
+    s.intZeros = zeros;
+}
+
 bool isDateKind(Kind k) {
     switch (k) {
     case Kind::Year: case Kind::Month: case Kind::Minute: case Kind::Day: case Kind::Hour: case Kind::Second:
@@ -573,6 +618,7 @@ void settle(Section& s) {
         else if (afterPoint) s.fracSlots.push_back(i);
         else s.intSlots.push_back(i);
     }
+    settlePlainFixed(s);
 }
 
 void appendMonth(std::string& out, int month, int count) {
@@ -730,7 +776,10 @@ std::string generalNumberText(double value) {
     if (d.digits.empty()) return "0";
     std::string text = value < 0 ? "-" : "";
     const int exponent = d.exponent - 1;  // the value is d.ddd x 10^exponent
-    if (exponent < -5 || exponent >= 15) {
+    // Below 0.00001 the plain form still shows when it fits the 11 characters
+    // of a standard column (0.000001, 0.000000005), as the spreadsheet does.
+    const bool smallFits = exponent < -5 && 2 - d.exponent + static_cast<long>(d.digits.size()) <= 11;
+    if ((exponent < -5 && !smallFits) || exponent >= 15) {
         text += d.digits[0];
         if (d.digits.size() > 1) text.append(".").append(d.digits, 1);
         text += exponent < 0 ? "E-" : "E+";
@@ -866,6 +915,54 @@ std::string fractionText(const Section& s, double v, bool negative) {
     return out;
 }
 
+// A plain fixed-point section applied to v (percent and scale applied) when
+// v is zero or a whole number of millionths from 0.001 up to 10^9, the
+// values toDecimal spells out from a whole number: that number rounded half
+// up to the section's places gives the same digits. False for other values.
+bool plainFixedText(const Section& s, double v, bool negative, std::string& out) {
+    constexpr int64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    const int places = static_cast<int>(s.fracSlots.size());
+    int64_t shown = 0;  // v x 10^places, rounded
+    if (v != 0) {
+        int64_t whole = 0;
+        int found = 0;
+        if (!wholeMillionths(v, whole, found)) return false;
+        if (found <= places) shown = whole * kPowers[places - found];
+        else shown = (whole + kPowers[found - places] / 2) / kPowers[found - places];
+    }
+    const int64_t intPart = shown / kPowers[places];
+    const int64_t fracPart = shown % kPowers[places];
+    char digits[24];
+    int n = 0;
+    for (int64_t w = intPart; w > 0; w /= 10) digits[n++] = static_cast<char>('0' + w % 10);
+    while (n < s.intZeros) digits[n++] = '0';
+    if (negative) out += '-';
+    const auto& t = s.tokens;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& k = t[i];
+        switch (k.kind) {
+        case Kind::Literal: out += k.text; break;
+        case Kind::Point: out += '.'; break;
+        case Kind::Percent: out += '%'; break;
+        case Kind::Digit:
+            if (i == s.intSlots.front()) {
+                for (int j = n; j-- > 0;) {
+                    out += digits[j];
+                    if (s.grouping && j > 0 && j % 3 == 0) out += ',';
+                }
+            } else if (!s.fracSlots.empty() && i == s.fracSlots.front()) {
+                char fraction[8];
+                int64_t f = fracPart;
+                for (int j = places; j-- > 0; f /= 10) fraction[j] = static_cast<char>('0' + f % 10);
+                out.append(fraction, static_cast<size_t>(places));
+            }
+            break;
+        default: break;
+        }
+    }
+    return true;
+}
+
 std::string numberText(const Section& s, double v, bool negative) {
     if (s.slashAt >= 0) return fractionText(s, v, negative);
     const auto& t = s.tokens;
@@ -876,6 +973,10 @@ std::string numberText(const Section& s, double v, bool negative) {
     const int places = static_cast<int>(fracSlots.size());
     for (int i = 0; i < s.percent; ++i) v *= 100;
     for (int i = 0; i < s.scale; ++i) v /= 1000;
+    if (s.plainFixed) {
+        std::string out;
+        if (plainFixedText(s, v, negative, out)) return out;
+    }
 
     int exponent = 0;
     Decimal d = toDecimal(v);

@@ -42,7 +42,8 @@ private:
 std::string_view builtInFormatCode(int index);
 
 // A number in the General format: up to 15 significant digits, in the E+
-// form from 1E+15 up and below 0.00001.
+// form from 1E+15 up, and below 0.00001 when the plain form (0.000001) would
+// take more than 11 characters, sign left aside.
 std::string generalNumberText(double value);
 
 }  // namespace xls

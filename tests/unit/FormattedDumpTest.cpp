@@ -33,8 +33,8 @@ const char* const kRealBooks[] = {"gnumeric", "libreoffice"};
 // Cells where LibreOffice shows something else; in each the spreadsheet
 // whose files these are shows what we show.
 const char* const kGeneral =
-    "General: LibreOffice writes three exponent digits (1E+020), shows 1E-06 as 0.000001 and shows 16 digits "
-    "where the spreadsheet keeps 15";
+    "General: LibreOffice writes three exponent digits (1E+020), shows 16 digits where the spreadsheet keeps 15 "
+    "and keeps small numbers plain past the 11 characters of a standard column (0.0000012345)";
 const char* const kTrailingPoint =
     "#.## and 0.###E+0 keep their point when no decimals show (3., 3.E+0), and 0 under #.## shows as \".\"";
 const char* const kNegativeZero = "a negative number rounded to zero keeps its sign (-0), LibreOffice drops it";
@@ -55,8 +55,8 @@ struct KnownDifference {
 };
 const KnownDifference kKnownLibreOffice[] = {
     {"General", "1E+20", kGeneral},
-    {"General", "0.000001", kGeneral},
     {"General", "1234567890123456", kGeneral},
+    {"General", "0.0000012345", kGeneral},
     {"0", "-0.4", kNegativeZero},
     {"#.##", "0", kTrailingPoint},
     {"#.##", "3", kTrailingPoint},

@@ -66,6 +66,28 @@ TEST(NumberFormatTest, FifteenDigitsAsPrintfRoundsThem) {
     }
 }
 
+// Plain fixed-point codes (0.00, #,##0.000, 0.0%) take whole numbers of
+// millionths by a shorter way; they must show what the same layout shows
+// through the general way, which a ? placeholder (a space only where no
+// digit stands) takes them: from 1000 up both show every digit.
+TEST(NumberFormatTest, PlainFixedPointAsTheGeneralWay) {
+    const std::pair<const char*, const char*> codes[] = {
+        {"#0", "?0"}, {"#0.00", "?0.00"}, {"#,##0.00", "?,??0.00"}, {"#,##0.000000", "?,??0.000000"},
+        {"#0.0%", "?0.0%"}, {"\"$\"#,##0.0_)", "\"$\"?,??0.0_)"}};
+    std::mt19937_64 random(21);
+    std::vector<double> values = {1000.005, 1000.125, 2675.675, 999999999.999999, 1234.5, 9999.9995, 1e6};
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(1000 + static_cast<double>(random() % 1000000000000ULL) / std::pow(10.0, random() % 7));
+    for (const auto& [fast, general] : codes) {
+        const NumberFormat a(fast), b(general);
+        for (double v : values) {
+            SCOPED_TRACE(std::string(fast) + " " + std::to_string(v));
+            EXPECT_EQ(a.format(v).text, b.format(v).text);
+            EXPECT_EQ(a.format(-v).text, b.format(-v).text);
+        }
+    }
+}
+
 TEST(NumberFormatTest, BuiltInFormats) {
     for (int i = 0; i <= 58; ++i) EXPECT_FALSE(builtInFormatCode(i).empty()) << i;
     EXPECT_TRUE(builtInFormatCode(59).empty());

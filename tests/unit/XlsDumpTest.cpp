@@ -91,12 +91,10 @@ TEST(XlsDump, FormattedTexts) {
     TempDir tmp;
     for (const BookVersion& v : kBookVersions) {
         SCOPED_TRACE(v.name);
-        const bool biff8 = v.create == XM_Create97;
         const std::string path = tmp.path(std::string(v.name) + ".xls");
         const int h = v.create(path.c_str(), 1);
         ASSERT_GE(h, 0);
-        const char* const codes[] = {"\"Name: \"@", "0;-0;0;[Blue]\"text:\"@\" !\"", "0.00", "@",
-                                     biff8 ? "氏名：@様" : "\"ID \"@"};
+        const char* const codes[] = {"\"Name: \"@", "0;-0;0;[Blue]\"text:\"@\" !\"", "0.00", "@", "氏名：@様"};
         for (int col = 0; col < 5; ++col) {
             const int xf = XM_GetAttrNo(h, -1, -1, 0, 0, XM_FmtNo(h, sjis(codes[col]).c_str()));
             ASSERT_GE(xf, 0) << codes[col];
@@ -108,7 +106,7 @@ TEST(XlsDump, FormattedTexts) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out,
                   "# Sheet1\n"
-                  "Name: 田中,text:田中 !,田中,田中," + std::string(biff8 ? "氏名：田中様" : "ID 田中") + "\n"
+                  "Name: 田中,text:田中 !,田中,田中,氏名：田中様\n"
                   "-1.5,-2,-1.50,-1.5,-1.5\n");
         // Without --formatted the texts stand as they are.
         EXPECT_EQ(run({kDump, path}).out, "# Sheet1\n田中,田中,田中,田中,田中\n-1.5,-1.5,-1.5,-1.5,-1.5\n");
