@@ -42,6 +42,19 @@ int nextPending(PendingCells& p, IteratedCell& cell) {
 
 enum class Decoded { Skip, Cell, Pending };
 
+// The shortest record of a kind with a fixed-size value that still holds the
+// value; records shorter than this are passed over.
+constexpr size_t valueRecordMinimum(uint16_t opcode) {
+    switch (opcode) {
+    case op::NUMBER:
+    case op::FORMULA: return 14;
+    case op::RK:
+    case op::LABELSST: return 10;
+    case op::BOOLERR: return 8;
+    default: return 6;
+    }
+}
+
 // The cell of the record just read. For a formula with a text result the
 // records up to its STRING are read as well.
 Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell& cell) {
@@ -52,18 +65,17 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
     cell.col = d.u16(2);
     cell.xf = d.u16(4);
     // Cells outside the grid cannot be asked for anywhere; they are passed over.
-    if (cell.row >= book.rowLimit() || cell.col >= kColumnLimit) return Decoded::Skip;
+    if (cell.row >= book.rowLimit() || cell.col >= kColumnLimit || !d.has(valueRecordMinimum(opcode)))
+        return Decoded::Skip;
     switch (opcode) {
     case op::BLANK:
         cell.kind = 0;
         return Decoded::Cell;
     case op::NUMBER:
-        if (!d.has(14)) return Decoded::Skip;
         cell.kind = 2;
         cell.number = d.f64(6);
         return Decoded::Cell;
     case op::RK: {
-        if (!d.has(10)) return Decoded::Skip;
         const uint32_t rk = d.u32(6);
         cell.number = rkValue(rk);
         cell.kind = rkIsShort(rk) ? 3 : 2;
@@ -76,17 +88,14 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
         cell.setText(lengthPrefixedText(d, 6, textForm(*book.file)));
         return Decoded::Cell;
     case op::LABELSST:
-        if (!d.has(10)) return Decoded::Skip;
         cell.kind = 1;
         cell.text = sharedString(*book.file, d.u32(6));
         return Decoded::Cell;
     case op::BOOLERR:
-        if (!d.has(8)) return Decoded::Skip;
         cell.kind = 1;
         cell.text = d.u8(7) ? errorLiteral(d.u8(6)) : booleanText(d.u8(6) != 0);
         return Decoded::Cell;
     case op::FORMULA: {
-        if (!d.has(14)) return Decoded::Skip;
         if (d.u16(12) != 0xFFFF) {
             cell.number = d.f64(6);
             cell.kind = formulaResultIsShort(d.p + 6) ? 3 : 2;
@@ -141,19 +150,18 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
 
 // The columns first..last of a record that decode makes cells that are not
 // blank of; false for every record it passes over or makes blank cells of.
-// Its tests of the record's length are decode's, kept in step with it.
 bool valueColumns(const Book& book, uint16_t recordOpcode, size_t length, RecordData d, int& row, int& first, int& last) {
     const uint16_t opcode = cellOpcode(recordOpcode);
     if (!isCellRecord(opcode) || opcode == op::BLANK || opcode == op::MULBLANK || length < 6) return false;
     row = d.u16(0);
     first = last = d.u16(2);
-    if (row >= book.rowLimit() || first >= kColumnLimit) return false;
+    if (row >= book.rowLimit() || first >= kColumnLimit || length < valueRecordMinimum(opcode)) return false;
     switch (opcode) {
     case op::NUMBER:
-    case op::FORMULA: return length >= 14;
+    case op::FORMULA:
     case op::RK:
-    case op::LABELSST: return length >= 10;
-    case op::BOOLERR: return length >= 8;
+    case op::LABELSST:
+    case op::BOOLERR:
     case op::LABEL:
     case op::RSTRING: return true;
     case op::MULRK: {
