@@ -330,7 +330,10 @@ int writeBook(Book& book) {
         book.boundSheets.append(op::BOUNDSHEET, boundSheetFor(book, sheet));
     }
 
-    uint64_t total = book.globalsHead.size() + book.fonts.size() + book.boundSheets.size() + book.formats.size() +
+    RecordList fonts;
+    for (const records::Font& f : book.fonts) fonts.append(op::FONT, records::encodeFont(f, b8));
+
+    uint64_t total = book.globalsHead.size() + fonts.size() + book.boundSheets.size() + book.formats.size() +
                      book.xfs.size() + book.styles.size() + book.globalsTail.size() + book.palette.size() +
                      book.externals.size();
     book.useSelfs.clear();
@@ -377,7 +380,7 @@ int writeBook(Book& book) {
     book.file->expectStreamSize(total);
     StreamWriter out(*book.file);
     writeGlobalsHead(out, book);
-    out.list(book.fonts);
+    out.list(fonts);
     out.list(book.formats);
     out.list(book.xfs);
     out.list(book.styles);

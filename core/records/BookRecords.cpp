@@ -8,15 +8,17 @@ namespace xls::records {
 std::optional<Font> decodeFont(const uint8_t* data, size_t length, bool biff8) {
     if (!recordCheck(length >= kFontHeadSize, op::FONT, "length >= 14")) return std::nullopt;
     auto head = decodeFontHead(Bytes(data, data + kFontHeadSize));
-    auto name = readStoredText(data, length, kFontHeadSize, CountWidth::Byte, biff8);
+    size_t end = 0;
+    auto name = readStoredText(data, length, kFontHeadSize, CountWidth::Byte, biff8, &end);
     if (!recordCheck(head && name, op::FONT, "name fits the record")) return std::nullopt;
-    return Font{*head, std::move(*name)};
+    return Font{*head, std::move(*name), Bytes(data + end, data + length)};
 }
 
 Bytes encodeFont(const Font& f, bool biff8) {
     ByteWriter out(kFontHeadSize + 2 + f.name.text.bytes.size());
     appendFontHead(out, f.head);
     appendStoredText(out, f.name, CountWidth::Byte, biff8);
+    out.raw(f.tail);
     return out.take();
 }
 

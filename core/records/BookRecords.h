@@ -13,10 +13,12 @@
 
 namespace xls::records {
 
-// FONT (0x0031): the 14-byte head, then the name with a count byte.
+// FONT (0x0031): the 14-byte head, then the name with a count byte; bytes
+// some writers leave after the name are kept as they stand.
 struct Font {
     FontHead head;
     StoredText name;
+    Bytes tail;
     bool operator==(const Font&) const = default;
 };
 std::optional<Font> decodeFont(const uint8_t* data, size_t length, bool biff8);
