@@ -30,7 +30,7 @@ struct Book {
 
     RecordList globalsHead;  // BOF .. BOOKBOOL
     std::vector<records::Font> fonts;  // FONT records in list order (index 4 is skipped)
-    RecordList formats;
+    std::vector<records::Format> formats;
     RecordList xfs;
     std::vector<CellAttr> xfDescriptions;  // looks of XF 21 upward, never written
     AttrIndex xfLookup;                    // finds an entry of xfDescriptions by its look

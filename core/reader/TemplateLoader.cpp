@@ -53,6 +53,15 @@ records::Font loadedFont(RecordData d, bool biff8) {
     return font;
 }
 
+// A FORMAT record of the template; one too short for its code keeps its
+// number with an empty code.
+records::Format loadedFormat(RecordData d, bool biff8) {
+    if (auto format = records::decodeFormat(d.p, d.n, biff8)) return std::move(*format);
+    records::Format format;
+    format.index = d.u16(0);
+    return format;
+}
+
 CellAttr xfLook(RecordData d, bool biff8) {
     CellAttr a = initialAttr();
     Bytes body(d.p, d.p + std::min<size_t>(d.n, 20));
@@ -438,7 +447,7 @@ bool loadGlobals(Book& book, BookFile& tpl, std::vector<records::StoredText>& st
         case op::FILEPASS: return false;
         case op::FONT: book.fonts.push_back(loadedFont(d, biff8)); break;
         case op::FORMAT:
-            book.formats.append(opcode, d.p, d.n);
+            book.formats.push_back(loadedFormat(d, biff8));
             book.nextFormatIndex = std::max<int32_t>(book.nextFormatIndex, d.u16(0) + 1);
             break;
         case op::STYLE: book.styles.append(opcode, d.p, d.n); break;

@@ -28,6 +28,7 @@ Bytes encodeFont(const Font& f, bool biff8);
 struct Format {
     uint16_t index = 0;
     StoredText code;
+    Bytes tail;  // bytes after the code, kept as they stand
     bool operator==(const Format&) const = default;
 };
 std::optional<Format> decodeFormat(const uint8_t* data, size_t length, bool biff8);

@@ -143,11 +143,11 @@ TEST(RecordCodecs, FontAndFormat) {
         [](const Font& f, bool biff8) { return encodeFont(f, biff8); });
     checkBothWays<Format>(
         {
-            {"LibreOffice", true, "a4 00 07 00 00 47 65 6e 65 72 61 6c", {164, narrow("General")}},
+            {"LibreOffice", true, "a4 00 07 00 00 47 65 6e 65 72 61 6c", {164, narrow("General"), {}}},
             {"gnumeric", true, "05 00 11 00 00 24 23 2c 23 23 30 5f 29 3b 28 24 23 2c 23 23 30 29",
-             {5, narrow("$#,##0_);($#,##0)")}},
+             {5, narrow("$#,##0_);($#,##0)"), {}}},
             {"LibreOffice BIFF5", false, "05 00 11 24 23 2c 23 23 30 5f 29 3b 28 24 23 2c 23 23 30 29",
-             {5, narrow("$#,##0_);($#,##0)")}},
+             {5, narrow("$#,##0_);($#,##0)"), {}}},
         },
         [](const Bytes& b, bool biff8) { return decodeFormat(b.data(), b.size(), biff8); },
         [](const Format& f, bool biff8) { return encodeFormat(f, biff8); });
