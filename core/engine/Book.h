@@ -11,6 +11,7 @@
 #include "core/engine/RecordList.h"
 #include "core/engine/Sheet.h"
 #include "core/styles/AttrIndex.h"
+#include "core/records/BookRecords.h"
 #include "core/records/CellAttr.h"
 
 namespace xls {
@@ -28,8 +29,8 @@ struct Book {
     std::vector<Sheet> sheets;  // sheetCount of them
 
     RecordList globalsHead;  // BOF .. BOOKBOOL
-    RecordList fonts;
-    RecordList formats;
+    std::vector<records::Font> fonts;  // FONT records in list order (index 4 is skipped)
+    std::vector<records::Format> formats;
     RecordList xfs;
     std::vector<CellAttr> xfDescriptions;  // looks of XF 21 upward, never written
     AttrIndex xfLookup;                    // finds an entry of xfDescriptions by its look

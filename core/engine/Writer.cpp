@@ -330,7 +330,12 @@ int writeBook(Book& book) {
         book.boundSheets.append(op::BOUNDSHEET, boundSheetFor(book, sheet));
     }
 
-    uint64_t total = book.globalsHead.size() + book.fonts.size() + book.boundSheets.size() + book.formats.size() +
+    RecordList fonts;
+    for (const records::Font& f : book.fonts) fonts.append(op::FONT, records::encodeFont(f, b8));
+    RecordList formats;
+    for (const records::Format& f : book.formats) formats.append(op::FORMAT, records::encodeFormat(f, b8));
+
+    uint64_t total = book.globalsHead.size() + fonts.size() + book.boundSheets.size() + formats.size() +
                      book.xfs.size() + book.styles.size() + book.globalsTail.size() + book.palette.size() +
                      book.externals.size();
     book.useSelfs.clear();
@@ -377,8 +382,8 @@ int writeBook(Book& book) {
     book.file->expectStreamSize(total);
     StreamWriter out(*book.file);
     writeGlobalsHead(out, book);
-    out.list(book.fonts);
-    out.list(book.formats);
+    out.list(fonts);
+    out.list(formats);
     out.list(book.xfs);
     out.list(book.styles);
     out.list(book.palette);

@@ -41,6 +41,27 @@ bool isDrawingRecord(uint16_t opcode) {
 }
 
 // A stored XF body read into a look, as the attribute table keeps it.
+// A FONT record of the template. One too short for its name (reported by the
+// decoder) still takes its place in the list, so that the XF records' font
+// numbers keep pointing where they did: the head bytes it has, no name.
+records::Font loadedFont(RecordData d, bool biff8) {
+    if (auto font = records::decodeFont(d.p, d.n, biff8)) return std::move(*font);
+    Bytes head(records::kFontHeadSize, 0);
+    std::copy(d.p, d.p + std::min(d.n, head.size()), head.begin());
+    records::Font font;
+    font.head = *records::decodeFontHead(head);
+    return font;
+}
+
+// A FORMAT record of the template; one too short for its code keeps its
+// number with an empty code.
+records::Format loadedFormat(RecordData d, bool biff8) {
+    if (auto format = records::decodeFormat(d.p, d.n, biff8)) return std::move(*format);
+    records::Format format;
+    format.index = d.u16(0);
+    return format;
+}
+
 CellAttr xfLook(RecordData d, bool biff8) {
     CellAttr a = initialAttr();
     Bytes body(d.p, d.p + std::min<size_t>(d.n, 20));
@@ -424,9 +445,9 @@ bool loadGlobals(Book& book, BookFile& tpl, std::vector<records::StoredText>& st
         if (opcode == op::EOF_) break;
         switch (opcode) {
         case op::FILEPASS: return false;
-        case op::FONT: book.fonts.append(opcode, d.p, d.n); break;
+        case op::FONT: book.fonts.push_back(loadedFont(d, biff8)); break;
         case op::FORMAT:
-            book.formats.append(opcode, d.p, d.n);
+            book.formats.push_back(loadedFormat(d, biff8));
             book.nextFormatIndex = std::max<int32_t>(book.nextFormatIndex, d.u16(0) + 1);
             break;
         case op::STYLE: book.styles.append(opcode, d.p, d.n); break;

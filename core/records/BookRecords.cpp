@@ -8,29 +8,33 @@ namespace xls::records {
 std::optional<Font> decodeFont(const uint8_t* data, size_t length, bool biff8) {
     if (!recordCheck(length >= kFontHeadSize, op::FONT, "length >= 14")) return std::nullopt;
     auto head = decodeFontHead(Bytes(data, data + kFontHeadSize));
-    auto name = readStoredText(data, length, kFontHeadSize, CountWidth::Byte, biff8);
+    size_t end = 0;
+    auto name = readStoredText(data, length, kFontHeadSize, CountWidth::Byte, biff8, &end);
     if (!recordCheck(head && name, op::FONT, "name fits the record")) return std::nullopt;
-    return Font{*head, std::move(*name)};
+    return Font{*head, std::move(*name), Bytes(data + end, data + length)};
 }
 
 Bytes encodeFont(const Font& f, bool biff8) {
     ByteWriter out(kFontHeadSize + 2 + f.name.text.bytes.size());
     appendFontHead(out, f.head);
     appendStoredText(out, f.name, CountWidth::Byte, biff8);
+    out.raw(f.tail);
     return out.take();
 }
 
 std::optional<Format> decodeFormat(const uint8_t* data, size_t length, bool biff8) {
     if (!recordCheck(length >= 2, op::FORMAT, "length >= 2")) return std::nullopt;
-    auto code = readStoredText(data, length, 2, biff8 ? CountWidth::Word : CountWidth::Byte, biff8);
+    size_t end = 0;
+    auto code = readStoredText(data, length, 2, biff8 ? CountWidth::Word : CountWidth::Byte, biff8, &end);
     if (!recordCheck(code.has_value(), op::FORMAT, "code fits the record")) return std::nullopt;
-    return Format{getU16(data), std::move(*code)};
+    return Format{getU16(data), std::move(*code), Bytes(data + end, data + length)};
 }
 
 Bytes encodeFormat(const Format& f, bool biff8) {
     ByteWriter out(5 + f.code.text.bytes.size());
     out.u16(f.index);
     appendStoredText(out, f.code, biff8 ? CountWidth::Word : CountWidth::Byte, biff8);
+    out.raw(f.tail);
     return out.take();
 }
 

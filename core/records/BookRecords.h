@@ -13,10 +13,12 @@
 
 namespace xls::records {
 
-// FONT (0x0031): the 14-byte head, then the name with a count byte.
+// FONT (0x0031): the 14-byte head, then the name with a count byte; bytes
+// some writers leave after the name are kept as they stand.
 struct Font {
     FontHead head;
     StoredText name;
+    Bytes tail;
     bool operator==(const Font&) const = default;
 };
 std::optional<Font> decodeFont(const uint8_t* data, size_t length, bool biff8);
@@ -26,6 +28,7 @@ Bytes encodeFont(const Font& f, bool biff8);
 struct Format {
     uint16_t index = 0;
     StoredText code;
+    Bytes tail;  // bytes after the code, kept as they stand
     bool operator==(const Format&) const = default;
 };
 std::optional<Format> decodeFormat(const uint8_t* data, size_t length, bool biff8);

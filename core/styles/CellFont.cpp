@@ -3,7 +3,7 @@
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
-#include "core/records/FontRecord.h"
+#include "core/records/BookRecords.h"
 #include "core/styles/AttrTable.h"
 #include "platform/CodePage.h"
 
@@ -13,24 +13,15 @@ namespace {
 
 constexpr uint16_t kAutomaticColour = 0x7FFF;
 
-// The stored name of a FONT body in code page 932; empty when the body is cut short.
-std::string fontName(const Bytes& body, bool biff8) {
-    const size_t countAt = records::kFontHeadSize;
-    if (body.size() <= countAt) return {};
-    const size_t count = body[countAt];
-    if (!biff8) {
-        if (body.size() < countAt + 1 + count) return {};
-        const std::string bytes(reinterpret_cast<const char*>(&body[countAt + 1]), count);
-        return utf8Texts() ? platform::cp932ToUtf8(bytes) : bytes;
-    }
-    if (body.size() < countAt + 2) return {};
-    const bool wide = body[countAt + 1] & 1;
-    const size_t start = countAt + 2;
-    if (body.size() < start + (wide ? count * 2 : count)) return {};
-    if (wide) return platform::utf16leToText(&body[start], count, textCodePage());
-    if (!utf8Texts()) return std::string(reinterpret_cast<const char*>(&body[start]), count);
+// The stored name of a font in the interfaces' encoding.
+std::string fontName(const records::Font& font, bool biff8) {
+    const BiffText& t = font.name.text;
+    const std::string bytes(t.bytes.begin(), t.bytes.end());
+    if (!biff8) return utf8Texts() ? platform::cp932ToUtf8(bytes) : bytes;
+    if (t.wide) return platform::utf16leToText(t.bytes.data(), t.charCount, textCodePage());
+    if (!utf8Texts()) return bytes;
     // 8-bit characters are U+0000..U+00FF.
-    return textFromUtf16(std::u16string(&body[start], &body[start] + count));
+    return textFromUtf16(std::u16string(t.bytes.begin(), t.bytes.end()));
 }
 
 }  // namespace
@@ -38,11 +29,10 @@ std::string fontName(const Bytes& body, bool biff8) {
 bool fontInfo(const Book& book, int fontIndex, FontInfo& out) {
     if (fontIndex < 0 || fontIndex == 4) return false;
     const size_t position = static_cast<size_t>(fontIndex <= 3 ? fontIndex : fontIndex - 1);
-    if (position >= book.fonts.count()) return false;
-    const Bytes& body = book.fonts[position].data;
-    const auto head = records::decodeFontHead(body);
-    if (!head) return false;
-    out.name = fontName(body, book.isBiff8());
+    if (position >= book.fonts.size()) return false;
+    const records::Font& font = book.fonts[position];
+    const records::FontHead* head = &font.head;
+    out.name = fontName(font, book.isBiff8());
     out.size = head->height / 20.0;
     out.colour = head->colour == kAutomaticColour ? 0 : head->colour;
     out.style = ((head->weight >= 700 || (head->options & 0x0001)) ? 1 : 0) | ((head->options & 0x0002) ? 2 : 0) |

@@ -5,6 +5,7 @@
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
+#include "core/records/BookRecords.h"
 #include "core/records/FontRecord.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/Formats.h"
@@ -44,14 +45,25 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// Gives font list record i a new height and name, and family when asked;
-// the rest of its head stays. A record too short to hold a head is left alone.
+// The fields of a body this file built; such a body always decodes.
+records::Font decoded(const Bytes& body, bool biff8) {
+    auto f = records::decodeFont(body.data(), body.size(), biff8);
+    return f ? std::move(*f) : records::Font{};
+}
+
+// Gives font i of the book a new height and name, and family when asked; the
+// rest of its head stays.
 void rewriteFont(Book& book, size_t i, uint16_t height, std::string_view name, int family) {
-    auto head = records::decodeFontHead(book.fonts[i].data);
-    if (!head) return;
-    head->height = height;
-    if (family >= 0) head->family = static_cast<uint8_t>(family);
-    book.fonts.replaceData(i, records::font(*head, name, book.isBiff8()));
+    records::FontHead head = book.fonts[i].head;
+    head.height = height;
+    if (family >= 0) head.family = static_cast<uint8_t>(family);
+    book.fonts[i] = decoded(records::font(head, name, book.isBiff8()), book.isBiff8());
+}
+
+// Fonts a cell may share: same head and the same stored name (the BIFF8
+// option byte only counts through the characters it gives).
+bool sameFont(const records::Font& a, const records::Font& b) {
+    return a.head == b.head && a.name.text.charCount == b.name.text.charCount && a.name.text.bytes == b.name.text.bytes;
 }
 
 }  // namespace
@@ -117,7 +129,7 @@ void addDefaultFontsAndFormats(Book& book) {
     for (const Bytes& row : table()[biff8 ? 1 : 0]) {
         bool unnamed = biff8 && row.size() > records::kFontHeadSize && row[records::kFontHeadSize] == 0;
         auto head = unnamed ? records::decodeFontHead(row) : std::nullopt;
-        book.fonts.append(op::FONT, head ? records::font(*head, pGothicName(), true) : row);
+        book.fonts.push_back(decoded(head ? records::font(*head, pGothicName(), true) : row, biff8));
     }
     addBuiltInFormats(book);
 }
@@ -128,11 +140,12 @@ int fontNo(Book& book, const char* name, double size, int colour, int style, int
     Bytes wanted;
     if (int rc = buildFont(book.isBiff8(), n, size, colour, style, underline, wanted); rc != kOk) return rc;
 
-    for (size_t p = 0; p < book.fonts.count(); ++p) {
-        if (records::fontsEqual(book.fonts[p].data, wanted, book.isBiff8())) return fontIndexOfPosition(p);
+    records::Font font = decoded(wanted, book.isBiff8());
+    for (size_t p = 0; p < book.fonts.size(); ++p) {
+        if (sameFont(book.fonts[p], font)) return fontIndexOfPosition(p);
     }
-    book.fonts.append(op::FONT, std::move(wanted));
-    return fontIndexOfPosition(book.fonts.count() - 1);
+    book.fonts.push_back(std::move(font));
+    return fontIndexOfPosition(book.fonts.size() - 1);
 }
 
 int setBookDefaultFont(Book& book, const char* name, double size) {
@@ -142,11 +155,11 @@ int setBookDefaultFont(Book& book, const char* name, double size) {
     size = clampFontSize(size);
 
     if (!book.isBiff8()) {
-        if (book.fonts.count() > 0) rewriteFont(book, 0, twips(size), newName, -1);
+        if (!book.fonts.empty()) rewriteFont(book, 0, twips(size), newName, -1);
     } else {
         bool mincho = endsWith(newName, minchoName());
         int family = mincho ? 1 : -1;
-        size_t visit = std::min<size_t>(book.fonts.count(), kDefaultFontRows);
+        size_t visit = std::min<size_t>(book.fonts.size(), kDefaultFontRows);
         if (visit > 0) rewriteFont(book, 0, twips(size), newName, family);
         // The small font at index 5 follows the default font's style.
         if (visit > 4) rewriteFont(book, 4, mincho ? twips(7.0) : twips(6.0), mincho ? pMinchoName() : pGothicName(), family);

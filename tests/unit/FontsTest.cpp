@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/engine/Book.h"
+#include "core/records/BookRecords.h"
 #include "core/api/BookTable.h"
 #include "core/records/FontRecord.h"
 #include "core/records/Opcodes.h"
@@ -22,6 +23,15 @@ using testing_support::sjis;
 using testing_support::TempDir;
 
 namespace {
+
+// Font i of the book as the writer stores it.
+Bytes fontBody(const Book& b, size_t i) { return records::encodeFont(b.fonts[i], b.isBiff8()); }
+// The bytes the book's FONT records take in the stream, headers included.
+uint64_t fontBytes(const Book& b) {
+    uint64_t total = 0;
+    for (size_t i = 0; i < b.fonts.size(); ++i) total += 4 + fontBody(b, i).size();
+    return total;
+}
 
 
 // Head of a font as the caller built it: 14 fixed bytes.
@@ -154,7 +164,7 @@ TEST(FontIndexTest, IndexFourIsSkipped) {
 
 TEST_F(FontBookTest, NewBiff5BookHasTheDefaultRows) {
     Book& b = book(create(95));
-    ASSERT_EQ(b.fonts.count(), 5u);
+    ASSERT_EQ(b.fonts.size(), 5u);
     const char* rows[] = {
         "DC 00 00 00 FF 7F 90 01 00 00 00 00 80 00 04 96 BE 92 A9",
         "DC 00 01 00 FF 7F BC 02 00 00 00 00 80 00 04 96 BE 92 A9",
@@ -163,20 +173,19 @@ TEST_F(FontBookTest, NewBiff5BookHasTheDefaultRows) {
         "DC 00 00 00 FF 7F 90 01 00 00 00 00 80 00 04 96 BE 92 A9",
     };
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(b.fonts[i].opcode, op::FONT);
-        EXPECT_EQ(b.fonts[i].data, hexBytes(rows[i])) << "row " << i;
+        EXPECT_EQ(fontBody(b, i), hexBytes(rows[i])) << "row " << i;
     }
-    EXPECT_EQ(b.fonts.size(), 5u * (4 + 19));
+    EXPECT_EQ(fontBytes(b), 5u * (4 + 19));
 }
 
 TEST_F(FontBookTest, NewBiff8BookHasTheDefaultRowsWithGothic) {
     Book& b = book(create(97));
-    ASSERT_EQ(b.fonts.count(), 5u);
+    ASSERT_EQ(b.fonts.size(), 5u);
     for (size_t i = 0; i < 5; ++i) {
         std::string expected = std::string(i == 4 ? "78 00" : "DC 00") + " 00 00 FF 7F 90 01 00 00 00 03 80 00 " + kGothicBiff8;
-        EXPECT_EQ(b.fonts[i].data, hexBytes(expected)) << "row " << i;
+        EXPECT_EQ(fontBody(b, i), hexBytes(expected)) << "row " << i;
     }
-    EXPECT_EQ(b.fonts.size(), 5u * (4 + 32));
+    EXPECT_EQ(fontBytes(b), 5u * (4 + 32));
 }
 
 TEST_F(FontBookTest, FirstRequestedFontIsIndexSixAndEqualFontsAreReused) {
@@ -186,12 +195,12 @@ TEST_F(FontBookTest, FirstRequestedFontIsIndexSixAndEqualFontsAreReused) {
         Book& b = book(h);
         // Same name and size as the built-in row 0, yet a built font differs in family and reserved byte.
         EXPECT_EQ(XM_FontNo(h, "", -1.0, 0, 0, 0), 6);
-        EXPECT_EQ(b.fonts.count(), 6u);
-        auto first = records::decodeFontHead(b.fonts[5].data);
+        EXPECT_EQ(b.fonts.size(), 6u);
+        auto first = records::decodeFontHead(fontBody(b, 5));
         ASSERT_TRUE(first);
         EXPECT_EQ(first->height, 220);
         EXPECT_EQ(first->reserved, 162);
-        EXPECT_EQ(b.fonts[5].data.size(), version == 97 ? 32u : 19u);
+        EXPECT_EQ(fontBody(b, 5).size(), version == 97 ? 32u : 19u);
 
         EXPECT_EQ(XM_FontNo(h, "Arial", 10, 0, 1, 0), 7);
         EXPECT_EQ(XM_FontNo(h, "Arial", 10, 0, 2, 0), 8);
@@ -201,7 +210,7 @@ TEST_F(FontBookTest, FirstRequestedFontIsIndexSixAndEqualFontsAreReused) {
         // Naming the book's default font outright is the same font as leaving the name out.
         std::string named = version == 97 ? sjis("ＭＳ Ｐゴシック") : sjis("明朝");
         EXPECT_EQ(XM_FontNo(h, named.c_str(), 11, 0, 0, 0), 6);
-        EXPECT_EQ(b.fonts.count(), 8u);
+        EXPECT_EQ(b.fonts.size(), 8u);
     }
 }
 
@@ -211,28 +220,28 @@ TEST_F(FontBookTest, DefaultsComeFromTheBook) {
     b.defaultFontSize = 9.0;
     b.defaultFontName = "Arial";
     EXPECT_EQ(XM_FontNo(h, nullptr, -1.0, 0, 0, 0), 6);
-    EXPECT_EQ(b.fonts[5].data, hexBytes("B4 00 00 00 FF 7F 90 01 00 00 00 00 80 A2 05 00 41 72 69 61 6C"));
+    EXPECT_EQ(fontBody(b, 5), hexBytes("B4 00 00 00 FF 7F 90 01 00 00 00 00 80 A2 05 00 41 72 69 61 6C"));
     // Only exactly -1 stands for the book's size; other non-positive sizes are 11 points.
     EXPECT_EQ(XM_FontNo(h, "Arial", -2.0, 0, 0, 0), 7);
-    EXPECT_EQ(getU16(b.fonts[6].data.data()), 220);
+    EXPECT_EQ(getU16(fontBody(b, 6).data()), 220);
 }
 
 TEST_F(FontBookTest, Errors) {
     int h = create(97);
-    size_t before = book(h).fonts.count();
+    size_t before = book(h).fonts.size();
     EXPECT_EQ(XM_FontNo(-1, "Arial", 10, 0, 0, 0), -3);
     EXPECT_EQ(XM_FontNo(32, "Arial", 10, 0, 0, 0), -3);
     int empty = h == 31 ? 30 : 31;
     ASSERT_EQ(BookTable::instance().find(empty), nullptr);
     EXPECT_EQ(XM_FontNo(empty, "Arial", 10, 0, 0, 0), -3);
     EXPECT_EQ(XM_FontNo(h, std::string(33, 'x').c_str(), 10, 0, 0, 0), -31);
-    EXPECT_EQ(book(h).fonts.count(), before);
+    EXPECT_EQ(book(h).fonts.size(), before);
 }
 
 TEST_F(FontBookTest, SetDefFontChangesOnlyBooksCreatedAfterwards) {
     DefaultFontsRestorer restore;
     int before97 = create(97);
-    Bytes oldRow4 = book(before97).fonts[4].data;
+    Bytes oldRow4 = fontBody(book(before97), 4);
 
     EXPECT_EQ(XE_SetDefFont(5, "Arial", 8, 0, 0, 0), -34);
     EXPECT_EQ(XE_SetDefFont(-1, "Arial", 8, 0, 0, 0), -34);
@@ -241,15 +250,15 @@ TEST_F(FontBookTest, SetDefFontChangesOnlyBooksCreatedAfterwards) {
 
     ASSERT_EQ(XE_SetDefFont(4, "Arial", 8, 12, 2, 1), 0);
     ASSERT_EQ(XE_SetDefFont(0, nullptr, 0, 0, 1, 0), 0);
-    EXPECT_EQ(book(before97).fonts[4].data, oldRow4);
+    EXPECT_EQ(fontBody(book(before97), 4), oldRow4);
 
     Book& b8 = book(create(97));
-    EXPECT_EQ(b8.fonts[4].data, hexBytes("A0 00 02 00 0C 00 90 01 00 00 01 00 80 A2 05 00 41 72 69 61 6C"));
+    EXPECT_EQ(fontBody(b8, 4), hexBytes("A0 00 02 00 0C 00 90 01 00 00 01 00 80 A2 05 00 41 72 69 61 6C"));
     // A row set without a name is 明朝, not the book's Gothic.
-    EXPECT_EQ(b8.fonts[0].data, hexBytes("DC 00 01 00 FF 7F BC 02 00 00 00 00 80 A2 02 01 0E 66 1D 67"));
-    EXPECT_EQ(b8.fonts[1].data, hexBytes(std::string("DC 00 00 00 FF 7F 90 01 00 00 00 03 80 00 ") + kGothicBiff8));
+    EXPECT_EQ(fontBody(b8, 0), hexBytes("DC 00 01 00 FF 7F BC 02 00 00 00 00 80 A2 02 01 0E 66 1D 67"));
+    EXPECT_EQ(fontBody(b8, 1), hexBytes(std::string("DC 00 00 00 FF 7F 90 01 00 00 00 03 80 00 ") + kGothicBiff8));
     Book& b5 = book(create(95));
-    EXPECT_EQ(b5.fonts[4].data, hexBytes("A0 00 02 00 0C 00 90 01 00 00 01 00 80 A2 05 41 72 69 61 6C"));
+    EXPECT_EQ(fontBody(b5, 4), hexBytes("A0 00 02 00 0C 00 90 01 00 00 01 00 80 A2 05 41 72 69 61 6C"));
 
     // The row a new book gets is a font like any other: asking for it finds index 5.
     int h = create(97);
@@ -258,11 +267,11 @@ TEST_F(FontBookTest, SetDefFontChangesOnlyBooksCreatedAfterwards) {
 
 TEST_F(FontBookTest, BookDefaultFontBiff5RewritesTheFirstFontOnly) {
     Book& b = book(create(95));
-    Bytes second = b.fonts[1].data;
+    Bytes second = fontBody(b, 1);
     ASSERT_EQ(setBookDefaultFont(b, "Arial", 12), 0);
-    EXPECT_EQ(b.fonts[0].data, hexBytes("F0 00 00 00 FF 7F 90 01 00 00 00 00 80 00 05 41 72 69 61 6C"));
-    EXPECT_EQ(b.fonts[1].data, second);
-    EXPECT_EQ(b.fonts.size(), 4u * (4 + 19) + (4 + 20));
+    EXPECT_EQ(fontBody(b, 0), hexBytes("F0 00 00 00 FF 7F 90 01 00 00 00 00 80 00 05 41 72 69 61 6C"));
+    EXPECT_EQ(fontBody(b, 1), second);
+    EXPECT_EQ(fontBytes(b), 4u * (4 + 19) + (4 + 20));
     EXPECT_EQ(b.defaultFontName, "Arial");
     EXPECT_EQ(b.defaultFontSize, 12.0);
 
@@ -271,26 +280,26 @@ TEST_F(FontBookTest, BookDefaultFontBiff5RewritesTheFirstFontOnly) {
     EXPECT_EQ(b.defaultFontName, "Arial");
     EXPECT_EQ(b.defaultFontSize, 409.0);
     ASSERT_EQ(setBookDefaultFont(b, "", -1.0), 0);
-    EXPECT_EQ(getU16(b.fonts[0].data.data()), 8180);
+    EXPECT_EQ(getU16(fontBody(b, 0).data()), 8180);
     EXPECT_EQ(setBookDefaultFont(b, std::string(33, 'x').c_str(), 10), -31);
 }
 
 TEST_F(FontBookTest, BookDefaultFontBiff8FollowsMinchoOrGothic) {
     Book& b = book(create(97));
-    Bytes second = b.fonts[1].data;
+    Bytes second = fontBody(b, 1);
     std::string pMincho = sjis("ＭＳ Ｐ明朝");
     const char* pMinchoBiff8 = "06 01 2D FF 33 FF 20 00 30 FF 0E 66 1D 67";
 
     ASSERT_EQ(setBookDefaultFont(b, pMincho.c_str(), 12), 0);
-    EXPECT_EQ(b.fonts[0].data, hexBytes(std::string("F0 00 00 00 FF 7F 90 01 00 00 00 01 80 00 ") + pMinchoBiff8));
-    EXPECT_EQ(b.fonts[4].data, hexBytes(std::string("8C 00 00 00 FF 7F 90 01 00 00 00 01 80 00 ") + pMinchoBiff8));
-    EXPECT_EQ(b.fonts[1].data, second);
-    EXPECT_EQ(b.fonts.size(), 3u * (4 + 32) + 2u * (4 + 28));
+    EXPECT_EQ(fontBody(b, 0), hexBytes(std::string("F0 00 00 00 FF 7F 90 01 00 00 00 01 80 00 ") + pMinchoBiff8));
+    EXPECT_EQ(fontBody(b, 4), hexBytes(std::string("8C 00 00 00 FF 7F 90 01 00 00 00 01 80 00 ") + pMinchoBiff8));
+    EXPECT_EQ(fontBody(b, 1), second);
+    EXPECT_EQ(fontBytes(b), 3u * (4 + 32) + 2u * (4 + 28));
     EXPECT_EQ(b.defaultFontName, pMincho);
 
     // Another name brings back the small Gothic; the family stays as it was.
     ASSERT_EQ(setBookDefaultFont(b, "Arial", 10), 0);
-    EXPECT_EQ(b.fonts[0].data, hexBytes("C8 00 00 00 FF 7F 90 01 00 00 00 01 80 00 05 00 41 72 69 61 6C"));
-    EXPECT_EQ(b.fonts[4].data, hexBytes(std::string("78 00 00 00 FF 7F 90 01 00 00 00 01 80 00 ") + kGothicBiff8));
+    EXPECT_EQ(fontBody(b, 0), hexBytes("C8 00 00 00 FF 7F 90 01 00 00 00 01 80 00 05 00 41 72 69 61 6C"));
+    EXPECT_EQ(fontBody(b, 4), hexBytes(std::string("78 00 00 00 FF 7F 90 01 00 00 00 01 80 00 ") + kGothicBiff8));
     EXPECT_EQ(b.defaultFontSize, 10.0);
 }

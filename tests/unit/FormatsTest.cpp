@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/engine/Book.h"
+#include "core/records/BookRecords.h"
 #include "core/api/BookTable.h"
 #include "core/records/FormatRecord.h"
 #include "core/records/Opcodes.h"
@@ -21,6 +22,9 @@ using testing_support::sjis;
 using testing_support::TempDir;
 
 namespace {
+
+// Format i of the book as the writer stores it.
+Bytes formatBody(const Book& b, size_t i) { return records::encodeFormat(b.formats[i], b.isBiff8()); }
 
 
 class FormatBookTest : public testing_support::BooksTest {};
@@ -64,21 +68,21 @@ TEST_F(FormatBookTest, NewBooksCarryTheTwelveFormatsInOrder) {
         SCOPED_TRACE(version);
         bool biff8 = version == 97;
         Book& b = book(create(version));
-        ASSERT_EQ(b.formats.count(), 12u);
+        ASSERT_EQ(b.formats.size(), 12u);
         for (size_t i = 0; i < 12; ++i) {
-            EXPECT_EQ(b.formats[i].opcode, op::FORMAT);
-            EXPECT_EQ(getU16(b.formats[i].data.data()), order[i]);
+            EXPECT_EQ(getU16(formatBody(b, i).data()), order[i]);
         }
         // Index 5: yen sign, number; yen sign, minus, number.
-        EXPECT_EQ(storedText(b.formats[0].data, biff8), "\"\\\"#,##0;\"\\\"\\-#,##0");
-        EXPECT_EQ(b.formats[0].data[2], 19);
-        EXPECT_EQ(storedText(b.formats[3].data, biff8), "\"\\\"#,##0.00;[Red]\"\\\"\\-#,##0.00");
+        EXPECT_EQ(storedText(formatBody(b, 0), biff8), "\"\\\"#,##0;\"\\\"\\-#,##0");
+        EXPECT_EQ(formatBody(b, 0)[2], 19);
+        EXPECT_EQ(storedText(formatBody(b, 3), biff8), "\"\\\"#,##0.00;[Red]\"\\\"\\-#,##0.00");
         // Trailing spaces belong to the texts.
-        EXPECT_EQ(storedText(b.formats[4].data, biff8), "_ \"\\\"* #,##0_ ;_ \"\\\"* \\-#,##0_ ;_ \"\\\"* \"-\"_ ;_ @_ ");
-        EXPECT_EQ(storedText(b.formats[7].data, biff8), "_ * #,##0.00_ ;_ * \\-#,##0.00_ ;_ * \"-\"??_ ;_ @_ ");
-        EXPECT_EQ(storedText(b.formats[11].data, biff8), "\\$#,##0.00_);[Red]\\(\\$#,##0.00\\)");
+        EXPECT_EQ(storedText(formatBody(b, 4), biff8), "_ \"\\\"* #,##0_ ;_ \"\\\"* \\-#,##0_ ;_ \"\\\"* \"-\"_ ;_ @_ ");
+        EXPECT_EQ(storedText(formatBody(b, 7), biff8), "_ * #,##0.00_ ;_ * \\-#,##0.00_ ;_ * \"-\"??_ ;_ @_ ");
+        EXPECT_EQ(storedText(formatBody(b, 11), biff8), "\\$#,##0.00_);[Red]\\(\\$#,##0.00\\)");
         if (biff8) {
-            EXPECT_EQ(Bytes(b.formats[0].data.begin(), b.formats[0].data.begin() + 5), hexBytes("05 00 13 00 00"));
+            const Bytes first = formatBody(b, 0);
+            EXPECT_EQ(Bytes(first.begin(), first.begin() + 5), hexBytes("05 00 13 00 00"));
         }
         EXPECT_EQ(b.nextFormatIndex, 176);
     }
@@ -91,13 +95,13 @@ TEST_F(FormatBookTest, BuiltInTextsAreFoundAndUserFormatsNumberedFrom176) {
         Book& b = book(h);
         EXPECT_EQ(XM_FmtNo(h, "\"\\\"#,##0;\"\\\"\\-#,##0"), 5);
         EXPECT_EQ(XM_FmtNo(h, "\\$#,##0_);[Red]\\(\\$#,##0\\)"), 24);
-        EXPECT_EQ(b.formats.count(), 12u);
+        EXPECT_EQ(b.formats.size(), 12u);
 
         EXPECT_EQ(XM_FmtNo(h, "0.0"), 176);
         EXPECT_EQ(XM_FmtNo(h, "0.00%"), 177);
         EXPECT_EQ(XM_FmtNo(h, "0.0"), 176);
-        EXPECT_EQ(b.formats.count(), 14u);
-        EXPECT_EQ(b.formats[12].data, records::format(176, "0.0", version == 97));
+        EXPECT_EQ(b.formats.size(), 14u);
+        EXPECT_EQ(formatBody(b, 12), records::format(176, "0.0", version == 97));
         EXPECT_EQ(b.nextFormatIndex, 178);
     }
 }
@@ -136,7 +140,7 @@ TEST_F(FormatBookTest, TranslatedTextIsWhatIsStoredAndCompared) {
         Book& b = book(h);
         EXPECT_EQ(XM_FmtNo(h, sjis("[赤]0.0").c_str()), 176);
         EXPECT_EQ(XM_FmtNo(h, "[Red]0.0"), 176);
-        EXPECT_EQ(storedText(b.formats[12].data, version == 97), "[Red]0.0");
+        EXPECT_EQ(storedText(formatBody(b, 12), version == 97), "[Red]0.0");
         // The built-in index 6 written with the Japanese word.
         EXPECT_EQ(XM_FmtNo(h, sjis("\"\\\"#,##0;[赤]\"\\\"\\-#,##0").c_str()), 6);
     }
@@ -147,14 +151,14 @@ TEST_F(FormatBookTest, WideBiff8TextIsStoredAsUtf16AndFoundAgain) {
     Book& b = book(h);
     std::string yen = sjis("#,##0円");
     EXPECT_EQ(XM_FmtNo(h, yen.c_str()), 176);
-    EXPECT_EQ(b.formats[12].data, hexBytes("B0 00 06 00 01 23 00 2C 00 23 00 23 00 30 00 86 51"));
+    EXPECT_EQ(formatBody(b, 12), hexBytes("B0 00 06 00 01 23 00 2C 00 23 00 23 00 30 00 86 51"));
     EXPECT_EQ(XM_FmtNo(h, yen.c_str()), 176);
-    EXPECT_EQ(b.formats.count(), 13u);
+    EXPECT_EQ(b.formats.size(), 13u);
 
     // BIFF5 keeps the code page bytes.
     int h5 = create(95);
     EXPECT_EQ(XM_FmtNo(h5, yen.c_str()), 176);
-    EXPECT_EQ(book(h5).formats[12].data, hexBytes("B0 00 07 23 2C 23 23 30 89 7E"));
+    EXPECT_EQ(formatBody(book(h5), 12), hexBytes("B0 00 07 23 2C 23 23 30 89 7E"));
 }
 
 TEST_F(FormatBookTest, LengthLimits) {
@@ -179,7 +183,7 @@ TEST_F(FormatBookTest, LengthLimits) {
     // Failed calls take no number.
     EXPECT_EQ(book(h5).nextFormatIndex, 178);
     EXPECT_EQ(book(h8).nextFormatIndex, 178);
-    EXPECT_EQ(book(h8).formats.count(), 14u);
+    EXPECT_EQ(book(h8).formats.size(), 14u);
 }
 
 TEST_F(FormatBookTest, BadHandles) {

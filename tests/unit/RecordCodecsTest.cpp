@@ -131,21 +131,23 @@ TEST(RecordCodecs, FontAndFormat) {
     checkBothWays<Font>(
         {
             {"gnumeric", true, "c8 00 00 00 ff 7f 90 01 00 00 00 00 00 00 05 00 41 72 69 61 6c",
-             {fontHead(0x7FFF, 0, 0), narrow("Arial")}},
+             {fontHead(0x7FFF, 0, 0), narrow("Arial"), {}}},
             {"LibreOffice, in UTF-16", true, "c8 00 00 00 ff 7f 90 01 00 00 00 00 01 00 05 01 41 00 72 00 69 00 61 00 6c 00",
-             {fontHead(0x7FFF, 0, 1), wide(u"Arial")}},
+             {fontHead(0x7FFF, 0, 1), wide(u"Arial"), {}}},
             {"LibreOffice BIFF5", false, "c8 00 00 00 08 00 90 01 00 00 00 00 00 00 04 53 61 6e 73",
-             {fontHead(8, 0, 0), narrow("Sans")}},
+             {fontHead(8, 0, 0), narrow("Sans"), {}}},
+            {"padding after the name kept", false, "c8 00 00 00 08 00 90 01 00 00 00 00 00 00 04 53 61 6e 73 00 00",
+             {fontHead(8, 0, 0), narrow("Sans"), {0, 0}}},
         },
         [](const Bytes& b, bool biff8) { return decodeFont(b.data(), b.size(), biff8); },
         [](const Font& f, bool biff8) { return encodeFont(f, biff8); });
     checkBothWays<Format>(
         {
-            {"LibreOffice", true, "a4 00 07 00 00 47 65 6e 65 72 61 6c", {164, narrow("General")}},
+            {"LibreOffice", true, "a4 00 07 00 00 47 65 6e 65 72 61 6c", {164, narrow("General"), {}}},
             {"gnumeric", true, "05 00 11 00 00 24 23 2c 23 23 30 5f 29 3b 28 24 23 2c 23 23 30 29",
-             {5, narrow("$#,##0_);($#,##0)")}},
+             {5, narrow("$#,##0_);($#,##0)"), {}}},
             {"LibreOffice BIFF5", false, "05 00 11 24 23 2c 23 23 30 5f 29 3b 28 24 23 2c 23 23 30 29",
-             {5, narrow("$#,##0_);($#,##0)")}},
+             {5, narrow("$#,##0_);($#,##0)"), {}}},
         },
         [](const Bytes& b, bool biff8) { return decodeFormat(b.data(), b.size(), biff8); },
         [](const Format& f, bool biff8) { return encodeFormat(f, biff8); });
