@@ -166,6 +166,8 @@ void ViewerDocument::selectSheet() {
     if (!info || info->known) return;
     info->known = true;
     if (XlsGetSheetName(currentSheet, text_.data(), 256)) info->name = text_.data();
+    // The order first: the pass over the cells that tells it gives the extent as well.
+    info->inOrder = XlsGetCellOrder() == 1;
     int cols = 0, rows = 0;
     XlsGetMaxData(&cols, &rows);
     info->cols = std::clamp(cols, 0, 256);
@@ -173,7 +175,6 @@ void ViewerDocument::selectSheet() {
     info->rowOffsets.assign(static_cast<size_t>(info->rows), 0);
     info->colWidths.assign(static_cast<size_t>(info->cols), -1);
     info->rowHeights.assign(static_cast<size_t>(info->rows), -1);
-    info->inOrder = XlsGetCellOrder() == 1;
 }
 
 bool ViewerDocument::getSheetName(int sheet, std::string& name) {

@@ -185,22 +185,22 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
     RecordReader in(*book->file);
     in.seek(start);
     int lastRow = -1, rowCol = -1;
-    while (in.header()) {
+    for (;;) {
+        // Straight through the cell records; BOF and EOF stop the scan.
+        const bool stopped = in.scan(4, [&](const RecordReader& r) {
+            if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
+            int row = 0, first = 0, last = 0;
+            if (!valueColumns(*book, r.opcode, r.length, recordData(r), row, first, last)) return true;
+            if (row < lastRow || (row == lastRow && first <= rowCol)) inOrder = false;
+            lastRow = row;
+            rowCol = last;
+            lastCol = std::max(lastCol, last);
+            return true;
+        });
+        if (!stopped) return kReadError;
         if (in.opcode == op::EOF_) return kOk;
-        if (in.opcode == op::BOF) {
-            if (in.at != start && !in.skipSubstream()) return kReadError;
-            continue;
-        }
-        if (!isCellRecord(cellOpcode(in.opcode))) continue;
-        if (!in.fetch(4)) return kReadError;
-        int row = 0, first = 0, last = 0;
-        if (!valueColumns(*book, in.opcode, in.length, recordData(in), row, first, last)) continue;
-        if (row < lastRow || (row == lastRow && first <= rowCol)) inOrder = false;
-        lastRow = row;
-        rowCol = last;
-        lastCol = std::max(lastCol, last);
+        if (in.at != start && !in.skipSubstream()) return kReadError;
     }
-    return kReadError;
 }
 
 int nextCell(Book& owner, int sheet, int position, IteratedCell& cell, bool& cellRead) {

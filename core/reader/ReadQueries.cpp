@@ -188,9 +188,11 @@ int maxData(Book& owner, int sheet, int& colCount, int& rowCount) {
         found = true;
     }
     // Writers leave DIMENSIONS out or make it too small: the extent covers
-    // every cell the sheet holds as well.
-    walkSheet(*book, sheet);
-    const SheetCache& cache = sheetCache(*book, sheet);
+    // every cell the sheet holds as well. The ROW records vouch for it when
+    // they agree with DIMENSIONS; else the cells are looked at.
+    SheetCache& cache = sheetCache(*book, sheet);
+    if (found && !cache.cellsScanned && rowsConfirmExtent(*book, sheet, rowCount, colCount)) return kOk;
+    scanCells(*book, sheet);
     if (!found && cache.cellRows == 0) return kCannotOpen;
     if (!found) rowCount = colCount = 0;
     rowCount = std::max(rowCount, cache.cellRows);
@@ -201,7 +203,7 @@ int maxData(Book& owner, int sheet, int& colCount, int& rowCount) {
 int cellOrder(Book& owner, int sheet) {
     Book* book = nullptr;
     if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
-    walkSheet(*book, sheet);
+    scanCells(*book, sheet);
     return sheetCache(*book, sheet).cellsInOrder ? 1 : 0;
 }
 
@@ -237,7 +239,7 @@ std::optional<int> colInfoWidth(Book& book, int sheet, int col, int64_t position
 // it stands, else that of a read book.
 int standardWidth(Book& book, int sheet) {
     SheetCache& cache = sheetCache(book, sheet);
-    if (!cache.standardWidth) walkSheet(book, sheet);
+    if (!cache.standardWidth) scanCells(book, sheet);
     int width = cache.standardWidth ? *cache.standardWidth : book.sheets[static_cast<size_t>(sheet)].standardWidth;
     return width == 0 ? kReadStandardWidth : width;
 }

@@ -48,10 +48,13 @@ struct PendingCells {
     Bytes data;     // the record's data
 };
 
-// A ROW record: height in twips (bit 15 is not part of it) and option flags.
+// A ROW record: height in twips (bit 15 is not part of it), option flags,
+// and the columns its cells take as the record gives them (first, last + 1).
 struct RowInfo {
     uint16_t height = 0;
     uint16_t options = 0;
+    uint16_t firstCol = 0;
+    uint16_t colLimit = 0;
 };
 
 // Stream positions of a row's cell records: from the first one's header to
@@ -84,6 +87,11 @@ struct SheetCache {
     // The ROW records, from the row blocks or from a walk of the sheet.
     bool rowsRead = false;
     std::map<int, RowInfo> rows;
+
+    // From one pass over the sheet's record headers and cell addresses
+    // (alone, or as part of the walk): the cell extent and order below and
+    // the STANDARDWIDTH record.
+    bool cellsScanned = false;
 
     // From one walk over the whole sheet, made when a query needs it.
     bool walked = false;

@@ -60,6 +60,38 @@ public:
     // including its EOF; false when the stream ends first.
     bool skipSubstream();
 
+    // Reads record after record from position() as header() and fetch(peek)
+    // would, calling visit(*this) for each, but straight from the stream
+    // window while the records lie inside it. Returns true when visit
+    // returned false (position() is then the record after that one), false
+    // where read() would have failed.
+    template <typename Visit>
+    bool scan(size_t peek, Visit&& visit) {
+        for (;;) {
+            const StreamWindow& w = window_;
+            for (;;) {
+                // The window may have moved while visit ran.
+                if (next_ < w.start) break;
+                const size_t offset = static_cast<size_t>(next_ - w.start);
+                if (offset + 4 > w.length) break;
+                const uint8_t* head = w.bytes.data() + offset;
+                const uint16_t size = getU16(head + 2);
+                const size_t n = size < peek ? size : peek;
+                if (offset + 4 + n > w.length) break;
+                if (size > kMaxRecordLength || next_ + 4 + size > end_) return false;
+                at = next_;
+                opcode = getU16(head);
+                length = size;
+                data_ = head + 4;
+                fetched = n;
+                next_ = at + 4 + size;
+                if (!visit(*this)) return true;
+            }
+            if (!header() || !fetch(peek)) return false;
+            if (!visit(*this)) return true;
+        }
+    }
+
 private:
     static StreamWindow& windowOf(BookFile& file) {
         return file.readState ? file.readState->window : firstWindow(file);

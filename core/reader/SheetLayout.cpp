@@ -17,7 +17,7 @@ constexpr size_t kMaxBlocks = 2048;  // 65536 rows in blocks of 32
 constexpr size_t kRowsPerBlock = 32;
 constexpr int64_t kRowRecordSize = 20;
 
-RowInfo rowInfo(RecordData d) { return {static_cast<uint16_t>(d.u16(6) & 0x7FFF), d.u16(12)}; }
+RowInfo rowInfo(RecordData d) { return {static_cast<uint16_t>(d.u16(6) & 0x7FFF), d.u16(12), d.u16(2), d.u16(4)}; }
 
 std::optional<RowBlock> loadBlock(Book& book, int sheet, int64_t dbCell) {
     RecordReader in(*book.file);
@@ -142,33 +142,71 @@ void readSheetHead(Book& book, int sheet) {
         cache.indexBroken = true;
 }
 
+namespace {
+
+// Notes the STANDARDWIDTH record just read; false when its data cannot be read.
+bool noteStandardWidth(RecordReader& in, SheetCache& cache) {
+    if (cache.standardWidth) return true;
+    if (!in.fetch(2)) return false;
+    if (in.fetched >= 2) cache.standardWidth = recordData(in).u16(0);
+    return true;
+}
+
+// Passes over the sheet's records from its BOF, substreams left out, calling
+// visit(in) for each until it returns false or the sheet's EOF.
+template <typename Visit>
+void passSheet(Book& book, int sheet, size_t peek, Visit&& visit) {
+    const int64_t start = sheetStart(book, sheet);
+    RecordReader in(*book.file);
+    in.seek(start);
+    bool goOn = true;
+    for (;;) {
+        const bool stopped = in.scan(peek, [&](RecordReader& r) {
+            if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
+            goOn = visit(r);
+            return goOn;
+        });
+        if (!stopped || !goOn || in.opcode == op::EOF_) return;
+        if (in.at != start && !in.skipSubstream()) return;
+    }
+}
+
+}  // namespace
+
+void scanCells(Book& book, int sheet) {
+    SheetCache& cache = sheetCache(book, sheet);
+    if (cache.cellsScanned) return;
+    cache.cellsScanned = true;
+    passSheet(book, sheet, 4, [&](RecordReader& in) {
+        if (isCellRecord(in.opcode)) {
+            if (in.fetched >= 2) noteExtent(book, cache, in.opcode, in.length, recordData(in));
+            return true;
+        }
+        return in.opcode != op::STANDARDWIDTH || noteStandardWidth(in, cache);
+    });
+}
+
 void walkSheet(Book& book, int sheet) {
     SheetCache& cache = sheetCache(book, sheet);
     if (cache.walked) return;
     cache.walked = true;
-    const int64_t start = sheetStart(book, sheet);
-    RecordReader in(*book.file);
-    in.seek(start);
+    // The extent and order are noted once, whichever pass comes first.
+    const bool noteCells = !cache.cellsScanned;
+    cache.cellsScanned = true;
     int lastCellRow = -1;
     // Cells come row by row: the span of the row met last is at hand.
     auto lastSpan = cache.cellSpans.end();
-    while (in.header()) {
+    passSheet(book, sheet, 16, [&](RecordReader& in) {
         const uint16_t opcode = in.opcode;
-        if (opcode == op::EOF_) break;
-        if (opcode == op::BOF) {
-            if (in.at != start && !in.skipSubstream()) break;
-            continue;
-        }
         if (isCellRecord(opcode)) {
-            if (!in.fetch(4)) break;
-            if (in.fetched < 2) continue;
+            if (in.fetched < 2) return true;
             lastCellRow = recordData(in).u16(0);
-            noteExtent(book, cache, opcode, in.length, recordData(in));
+            if (noteCells) noteExtent(book, cache, opcode, in.length, recordData(in));
             if (lastSpan == cache.cellSpans.end() || lastSpan->first != lastCellRow) {
                 // Rows mostly come in order: a new one goes at the end without a search.
                 const size_t spans = cache.cellSpans.size();
                 lastSpan = cache.cellSpans.try_emplace(cache.cellSpans.end(), lastCellRow, CellSpan{in.at, in.end()});
-                if (cache.cellSpans.size() != spans) continue;
+                if (cache.cellSpans.size() != spans) return true;
             }
             lastSpan->second.begin = std::min(lastSpan->second.begin, in.at);
             lastSpan->second.end = std::max(lastSpan->second.end, in.end());
@@ -176,14 +214,13 @@ void walkSheet(Book& book, int sheet) {
             if (lastSpan != cache.cellSpans.end() && lastSpan->first == lastCellRow)
                 lastSpan->second.end = std::max(lastSpan->second.end, in.end());
         } else if (opcode == op::ROW) {
-            if (!in.fetch(16)) break;
             if (in.fetched >= 2)
                 cache.walkedRows.try_emplace(cache.walkedRows.end(), recordData(in).u16(0), rowInfo(recordData(in)));
-        } else if (opcode == op::STANDARDWIDTH && !cache.standardWidth) {
-            if (!in.fetch(2)) break;
-            if (in.fetched >= 2) cache.standardWidth = recordData(in).u16(0);
+        } else if (opcode == op::STANDARDWIDTH) {
+            return noteStandardWidth(in, cache);
         }
-    }
+        return true;
+    });
 }
 
 const std::map<int, RowInfo>& sheetRows(Book& book, int sheet) {
@@ -208,6 +245,25 @@ const std::map<int, RowInfo>& sheetRows(Book& book, int sheet) {
     walkSheet(book, sheet);
     cache.rows = cache.walkedRows;
     return cache.rows;
+}
+
+bool rowsConfirmExtent(Book& book, int sheet, int rows, int cols) {
+    readSheetHead(book, sheet);
+    const SheetCache& cache = sheetCache(book, sheet);
+    if (!cache.hasIndex || cache.indexBroken || cache.dbCells.empty()) return false;
+    int rowsReached = 0, colsReached = 0;
+    for (uint32_t dbCell : cache.dbCells) {
+        const std::optional<RowBlock>& block = readBlock(book, sheet, dbCell);
+        if (!block) return false;
+        for (const auto& [row, info] : block->rows) {
+            if (static_cast<uint32_t>(row) < cache.indexFirstRow || static_cast<uint32_t>(row) >= cache.indexRowLimit)
+                return false;
+            if (info.colLimit <= info.firstCol) continue;  // a row without cells
+            rowsReached = std::max(rowsReached, row + 1);
+            colsReached = std::max(colsReached, std::min<int>(info.colLimit, kColumnLimit));
+        }
+    }
+    return rowsReached == rows && colsReached == cols;
 }
 
 namespace {

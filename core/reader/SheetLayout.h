@@ -32,8 +32,20 @@ const std::map<int, RowInfo>& sheetRows(Book& book, int sheet);
 std::optional<RowInfo> rowRecord(Book& book, int sheet, int row);
 
 // Walks the whole sheet once: where each row's cells lie, the ROW records
-// and the STANDARDWIDTH record.
+// and the STANDARDWIDTH record; the cell extent and order as scanCells.
 void walkSheet(Book& book, int sheet);
+
+// Passes once over the sheet's record headers and cell addresses alone: the
+// rows and columns its cells reach, whether they come in row and column
+// order, and the STANDARDWIDTH record wherever it stands.
+void scanCells(Book& book, int sheet);
+
+// Whether the sheet's ROW records, found through its INDEX, say that its
+// cells reach exactly rows rows and cols columns (counts as DIMENSIONS
+// gives them): every block of the INDEX readable, every ROW record inside
+// the INDEX's rows, and the last row with cells and the largest column end
+// of the records matching. False when any of these is missing or differs.
+bool rowsConfirmExtent(Book& book, int sheet, int rows, int cols);
 
 // Stream positions between which the cells of a row are to be found.
 struct CellScan {

@@ -459,6 +459,70 @@ TEST(MaxData, CoversCellsTheDimensionsLeaveOut) {
     }
 }
 
+// Our own books: the ROW records found through the INDEX agree with
+// DIMENSIONS, so the extent needs no pass over the cells; the order and the
+// standard width take one pass over their headers, never the whole walk.
+// Where the ROW records and DIMENSIONS disagree, the cells decide.
+TEST(MaxData, FromTheRowRecordsWhenTheyAgreeWithTheDimensions) {
+    enum class Patch { None, DimensionsShort, DimensionsLong, RowShort, RowLong };
+    struct Case {
+        Patch patch;
+        int wantCols, wantRows;
+        bool cellsLookedAt;
+    };
+    const Case cases[] = {
+        {Patch::None, 6, 3000, false},
+        {Patch::DimensionsShort, 6, 3000, true},   // cells beyond DIMENSIONS still count
+        {Patch::DimensionsLong, 9, 3000, true},    // DIMENSIONS may claim more than the cells
+        {Patch::RowShort, 6, 3000, true},        // no ROW record reaches the last column
+        {Patch::RowLong, 6, 3000, true},
+    };
+    TempDir tmp;
+    std::string path = tmp.path("rows.xls");
+    int w = XM_Create97(path.c_str(), 1);
+    for (int r = 0; r < 3000; ++r) {
+        XM_WriteStr(w, 0, 0, r, ("text " + std::to_string(r % 50)).c_str());
+        XM_WriteDouble(w, 0, 2 + r % 4, r, r * 0.25);
+    }
+    ASSERT_EQ(XM_Close(w), 0);
+    std::string stream;
+    const Bytes written = readWorkbookStream(path, &stream);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.patch));
+        Bytes bytes = written;
+        int patched = 0;
+        for (size_t at = 0; at + 4 <= bytes.size();) {
+            const uint16_t op = xls::getU16(&bytes[at]), len = xls::getU16(&bytes[at + 2]);
+            uint8_t* d = &bytes[at + 4];
+            if (op == 0x0200 && c.patch == Patch::DimensionsShort) xls::putU16(d + 10, 3), ++patched;
+            if (op == 0x0200 && c.patch == Patch::DimensionsLong) xls::putU16(d + 10, 9), ++patched;
+            if (op == 0x0208 && xls::getU16(d) % 4 == 3 && c.patch == Patch::RowShort) xls::putU16(d + 4, 5), ++patched;
+            if (op == 0x0208 && xls::getU16(d) == 2000 && c.patch == Patch::RowLong) xls::putU16(d + 4, 7), ++patched;
+            at += 4u + len;
+        }
+        ASSERT_EQ(patched, c.patch == Patch::None ? 0 : c.patch == Patch::RowShort ? 750 : 1);
+        const std::string name = "patched" + std::to_string(static_cast<int>(c.patch)) + ".xls";
+        ASSERT_TRUE(writeCompound(tmp.path(name.c_str()), stream, bytes));
+        const int h = XM_ReadOpen(tmp.path(name.c_str()).c_str());
+        ASSERT_GE(h, 0);
+        const xls::SheetCache& cache = xls::BookTable::instance().find(h)->file->readState->sheets[0];
+        int cols = -1, rows = -1;
+        EXPECT_EQ(XM_GetMaxData(h, 0, &cols, &rows), 0);
+        EXPECT_EQ(cols, c.wantCols);
+        EXPECT_EQ(rows, c.wantRows);
+        EXPECT_EQ(cache.cellsScanned, c.cellsLookedAt);
+        EXPECT_EQ(XM_GetCellOrder(h, 0), 1);
+        EXPECT_EQ(XM_GetColWidth(h, 0, 3), 2208);
+        EXPECT_TRUE(cache.cellsScanned);
+        EXPECT_FALSE(cache.walked);
+        // Asked again after the pass, the answer stays.
+        EXPECT_EQ(XM_GetMaxData(h, 0, &cols, &rows), 0);
+        EXPECT_EQ(cols, c.wantCols);
+        EXPECT_EQ(rows, c.wantRows);
+        XM_ReadClose(h);
+    }
+}
+
 // A row's height is found through a few of the row blocks, whatever the
 // sheet's size; an INDEX whose blocks are not in row order is read whole.
 TEST(RowHeight, FromTheBlocksThatHoldTheRow) {
