@@ -349,6 +349,8 @@ struct NumberFormat::Section {
     // Plain scientific (0.00E+00, 0E+0): one integer 0, fraction and exponent placeholders all 0,
     // the exponent's in one block.
     bool plainScientific = false;
+    // A date of literals and numeric parts only (yyyy/m/d, h:mm:ss AM/PM).
+    bool simpleDate = false;
     // The plain layouts' texts before their first placeholder and after their last.
     std::string before, after;
 };
@@ -594,6 +596,25 @@ void settlePlainScientific(Section& s) {
     s.plainScientific = true;
 }
 
+// Whether a date section holds only literals and the numeric parts of a
+// date or time, which take a few digits each; the text they make stays short.
+void settleSimpleDate(Section& s) {
+    size_t length = 0;
+    for (const Token& k : s.tokens) {
+        switch (k.kind) {
+        case Kind::Literal: length += k.text.size(); break;
+        case Kind::Month:
+        case Kind::Day:
+            if (k.count > 2) return;
+            length += 2;
+            break;
+        case Kind::Year: case Kind::Minute: case Kind::Hour: case Kind::Second: case Kind::AmPm: length += 4; break;
+        default: return;
+        }
+    }
+    s.simpleDate = length <= 64;
+}
+
 bool isDateKind(Kind k) {
     switch (k) {
     case Kind::Year: case Kind::Month: case Kind::Minute: case Kind::Day: case Kind::Hour: case Kind::Second:
@@ -637,6 +658,7 @@ void settle(Section& s) {
                 k.kind = Kind::Literal;
             }
         }
+        settleSimpleDate(s);
         return;
     }
     // Numbers: the exponent, the fraction slash, commas and percent signs.
@@ -748,11 +770,57 @@ DateParts dateParts(double value, bool date1904, int subDigits) {
     return p;
 }
 
+// Writes v (below 100) with a zero in front when width asks for two digits.
+char* putSmall(char* at, int64_t v, int width) {
+    if (v >= 10 || width >= 2) *at++ = static_cast<char>('0' + v / 10 % 10);
+    *at++ = static_cast<char>('0' + v % 10);
+    return at;
+}
+
+// A simple date section's text, put together on the stack.
+void appendSimpleDate(const Section& s, const DateParts& p, std::string& out) {
+    char text[80];
+    char* at = text;
+    for (const Token& t : s.tokens) {
+        switch (t.kind) {
+        case Kind::Literal:
+            std::memcpy(at, t.text.data(), t.text.size());
+            at += t.text.size();
+            break;
+        case Kind::Year:
+            if (t.count <= 2) {
+                at = putSmall(at, p.year % 100, 2);
+            } else {
+                at = putSmall(at, p.year / 100, 2);
+                at = putSmall(at, p.year % 100, 2);
+            }
+            break;
+        case Kind::Month: at = putSmall(at, p.month, t.count); break;
+        case Kind::Day: at = putSmall(at, p.day, t.count); break;
+        case Kind::Minute: at = putSmall(at, p.minutes, t.count); break;
+        case Kind::Second: at = putSmall(at, p.seconds, t.count); break;
+        case Kind::Hour: at = putSmall(at, s.twelveHour && p.hours % 12 == 0 ? 12 : s.twelveHour ? p.hours % 12 : p.hours, t.count); break;
+        case Kind::AmPm: {
+            const bool upper = t.ch >= 'A' && t.ch <= 'Z';
+            *at++ = p.hours >= 12 ? (upper ? 'P' : 'p') : (upper ? 'A' : 'a');
+            if (t.count == 2) *at++ = upper ? 'M' : 'm';
+            break;
+        }
+        default: break;
+        }
+    }
+    out.append(text, static_cast<size_t>(at - text));
+}
+
 // Appends the date or time of value as a date section shows it.
 void appendDate(const Section& s, double value, bool date1904, std::string& text) {
     const DateParts p = dateParts(value, date1904, s.subDigits);
     const Era* era = nullptr;  // found when the section asks for it
     auto eraOfDay = [&]() -> const Era& { return era ? *era : *(era = &eraOf(p.year, p.month, p.day)); };
+    if (s.simpleDate) {
+        appendSimpleDate(s, p, text);
+        return;
+    }
     TextBuffer out(text);
     for (const Token& t : s.tokens) {
         switch (t.kind) {

@@ -117,6 +117,28 @@ TEST(NumberFormatTest, PlainScientificAsTheGeneralWay) {
     EXPECT_EQ(NumberFormat("0.00E+00").format(-0.0).text, "0.00E+00");
 }
 
+// Dates of numeric parts only (yyyy/m/d, h:mm:ss AM/PM) are put together by
+// a shorter way; a long literal after them sends the same parts the general way.
+TEST(NumberFormatTest, SimpleDatesAsTheGeneralWay) {
+    const std::string tail(70, '-');
+    const char* codes[] = {"yyyy/m/d", "h:mm:ss", "yyyy/mm/dd hh:mm:ss", "h:mm AM/PM", "m/d/yy h:mm a/p",
+                           "d-m-yyyy", "hhh:mmm:sss", "yy", "[Red]dd\\.mm\\.yyyy"};
+    std::mt19937_64 random(24);
+    std::vector<double> values = {0, 1, 59, 60, 61, 0.5, 0.999999, 0.99999999, 2958465.99999, 39045.75, 43831.5};
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(static_cast<double>(random() % 2958465000000ULL) / 1000000.0);
+    for (const char* code : codes) {
+        const NumberFormat simple(code), general(std::string(code) + "\"" + tail + "\"");
+        for (double v : values)
+            for (bool date1904 : {false, true}) {
+                SCOPED_TRACE(std::string(code) + " " + std::to_string(v));
+                const std::string shown = simple.format(v, date1904).text;
+                // Past the last day both show ### alone.
+                EXPECT_EQ(shown == "###" ? shown : shown + tail, general.format(v, date1904).text);
+            }
+    }
+}
+
 // General writes whole numbers of millionths from 0.001 below 10^9 straight
 // from their digits: what printf's 15 significant digits show.
 TEST(NumberFormatTest, GeneralAsPrintfShowsFifteenDigits) {
