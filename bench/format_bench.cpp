@@ -1,7 +1,9 @@
 // xlsdump with and without --formatted on the 65536 x 16 book of the writer
 // benchmark, its number columns carrying number formats (thousands, percent,
 // dates, scientific, General). The formatted dump should stay within 1.5x of
-// the plain one: compare the two timings.
+// the plain one: compare the two timings. With XLS_FORMAT_BENCH_BOOK set the
+// book is written to that path and kept, for counting instructions under
+// callgrind: valgrind --tool=callgrind xlsdump [--formatted] BOOK.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,8 @@ constexpr int kCols = 16;
 
 const std::string& bookPath() {
     static const std::string path = [] {
-        std::string p = "/tmp/xls-format-bench-" + std::to_string(getpid()) + ".xls";
+        const char* kept = std::getenv("XLS_FORMAT_BENCH_BOOK");
+        std::string p = kept && *kept ? kept : "/tmp/xls-format-bench-" + std::to_string(getpid()) + ".xls";
         int h = XM_Create97(p.c_str(), 1);
         const char* formats[] = {"#,##0.00", "0.0%", "yyyy/m/d", "0.00E+00", "General", "[Red]#,##0;-#,##0"};
         std::vector<int> xfs;
@@ -69,6 +73,7 @@ BENCHMARK(BM_DumpFormatted)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::remove(bookPath().c_str());
+    const char* kept = std::getenv("XLS_FORMAT_BENCH_BOOK");
+    if (!kept || !*kept) std::remove(bookPath().c_str());
     return 0;
 }

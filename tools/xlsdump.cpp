@@ -91,9 +91,11 @@ void putField(std::string& out, std::string_view text) {
         return;
     }
     out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
+    // Each quote is doubled: the text goes out in runs that end with one.
+    for (size_t at = 0, quote; at < text.size(); at = quote + 1) {
+        quote = std::min(text.find('"', at), text.size());
+        out.append(text.substr(at, quote - at));
+        if (quote < text.size()) out.append("\"\"");
     }
     out += '"';
 }

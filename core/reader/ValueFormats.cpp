@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
@@ -16,7 +17,9 @@ namespace xls {
 struct BookFormats {
     bool date1904 = false;
     std::map<int, std::string> codes;  // the book's FORMAT records, by their own index
-    std::map<int, NumberFormat> compiled;
+    // Compiled on first use, indexed by format index: a cell's look-up is one
+    // step, as a value of every cell comes through here.
+    std::vector<std::unique_ptr<NumberFormat>> compiled;
 };
 
 namespace {
@@ -53,16 +56,20 @@ int compiledFormat(Book& owner, int formatIndex, const NumberFormat*& format, bo
     if (!state.formats) state.formats = std::shared_ptr<BookFormats>(readBookFormats(*book));
     BookFormats& formats = *state.formats;
     date1904 = formats.date1904;
-    auto found = formats.compiled.find(formatIndex);
-    if (found == formats.compiled.end()) {
+    // FORMAT records number their formats in 16 bits.
+    if (formatIndex < 0 || formatIndex > 0xFFFF) return kBadAttribute;
+    const auto slot = static_cast<size_t>(formatIndex);
+    if (slot >= formats.compiled.size()) formats.compiled.resize(slot + 1);
+    std::unique_ptr<NumberFormat>& compiled = formats.compiled[slot];
+    if (!compiled) {
         std::string_view code;
         if (auto own = formats.codes.find(formatIndex); own != formats.codes.end())
             code = own->second;
         else if (code = builtInFormatCode(formatIndex); code.empty())
             return kBadAttribute;
-        found = formats.compiled.emplace(formatIndex, NumberFormat(code)).first;
+        compiled = std::make_unique<NumberFormat>(code);
     }
-    format = &found->second;
+    format = compiled.get();
     return kOk;
 }
 
@@ -72,7 +79,7 @@ int formatBookValue(Book& owner, double value, int formatIndex, FormattedValue& 
     const NumberFormat* format = nullptr;
     bool date1904 = false;
     if (int r = compiledFormat(owner, formatIndex, format, date1904); r != kOk) return r;
-    out = format->format(value, date1904);
+    format->format(value, date1904, out);
     return kOk;
 }
 

@@ -266,10 +266,57 @@ struct DateParts {
     int64_t subsecond = 0;  // in units of 10^-subDigits seconds
 };
 
-std::string padded(int64_t v, int width) {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
-    return s;
+// Text put together on the stack and handed to its string in one append by
+// done(); a text longer than the stack holds goes to the string as it comes.
+class TextBuffer {
+public:
+    explicit TextBuffer(std::string& out) : out_(out) {}
+    TextBuffer& operator+=(char c) {
+        if (n_ == sizeof buf_) done();
+        buf_[n_++] = c;
+        return *this;
+    }
+    TextBuffer& operator+=(std::string_view t) {
+        append(t.data(), t.size());
+        return *this;
+    }
+    void append(const char* p, size_t n) {
+        if (n > sizeof buf_ - n_) {
+            done();
+            if (n > sizeof buf_) {
+                out_.append(p, n);
+                return;
+            }
+        }
+        std::memcpy(buf_ + n_, p, n);
+        n_ += n;
+    }
+    void append(size_t n, char c) {
+        for (; n > 0; --n) *this += c;
+    }
+    void done() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
+
+private:
+    std::string& out_;
+    char buf_[64];
+    size_t n_ = 0;
+};
+
+// Appends v with zeros in front up to width digits.
+template <typename Text>
+void appendPadded(Text& out, int64_t v, int width) {
+    if (v < 0) out += '-';
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    for (uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); u > 0 || p == end; u /= 10)
+        *--p = static_cast<char>('0' + u % 10);
+    const auto n = static_cast<int>(end - p);
+    if (width > n) out.append(static_cast<size_t>(width - n), '0');
+    out.append(p, static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -299,6 +346,13 @@ struct NumberFormat::Section {
     // fraction placeholders all 0, literals around them; intZeros counts the integer's 0s.
     bool plainFixed = false;
     int intZeros = 0;
+    // Plain scientific (0.00E+00, 0E+0): one integer 0, fraction and exponent placeholders all 0,
+    // the exponent's in one block.
+    bool plainScientific = false;
+    // A date of literals and numeric parts only (yyyy/m/d, h:mm:ss AM/PM).
+    bool simpleDate = false;
+    // The plain layouts' texts before their first placeholder and after their last.
+    std::string before, after;
 };
 
 namespace {
@@ -475,6 +529,18 @@ Section parseSection(std::string_view code, size_t& at) {
     return s;
 }
 
+// The text of the tokens [from, to), when only literals, points and percent signs stand there.
+bool literalText(const std::vector<Token>& t, size_t from, size_t to, std::string& text) {
+    text.clear();
+    for (size_t i = from; i < to; ++i) {
+        if (t[i].kind == Kind::Literal) text += t[i].text;
+        else if (t[i].kind == Kind::Point) text += '.';
+        else if (t[i].kind == Kind::Percent) text += '%';
+        else return false;
+    }
+    return true;
+}
+
 // Whether a number section is plain fixed point, the layout the common
 // codes share, which numbers can then take without their decimal digits
 // spelt out one by one.
@@ -494,6 +560,8 @@ void settlePlainFixed(Section& s) {
         if (ph == '0') ++zeros;
         else if (ph != '#' || zeros > 0) return;
     }
+    // The digits are put together on the stack: a long run of zeros goes the general way.
+    if (zeros > 15) return;
     if (!s.fracSlots.empty()) {
         if (!oneBlock(s.fracSlots) || s.fracSlots.front() != s.intSlots.back() + 2 ||
             t[s.intSlots.back() + 1].kind != Kind::Point)
@@ -501,11 +569,50 @@ void settlePlainFixed(Section& s) {
         for (size_t slot : s.fracSlots)
             if (t[slot].ch != '0') return;
     }
-    for (const Token& k : t)
-        if (k.kind != Kind::Digit && k.kind != Kind::Literal && k.kind != Kind::Percent && k.kind != Kind::Point)
-            return;
+    const size_t last = s.fracSlots.empty() ? s.intSlots.back() : s.fracSlots.back();
+    if (!literalText(t, 0, s.intSlots.front(), s.before) || !literalText(t, last + 1, t.size(), s.after)) return;
     s.plainFixed = true;
     s.intZeros = zeros;
+}
+
+// Whether a number section is plain scientific, which numbers can then take
+// without their decimal digits spelt out one by one.
+void settlePlainScientific(Section& s) {
+    const auto& t = s.tokens;
+    if (s.general || s.exponentAt < 0 || s.slashAt >= 0 || s.grouping || s.intSlots.size() != 1 ||
+        s.fracSlots.size() > 14 || s.expSlots.empty() || s.expSlots.size() > 4 || s.expSlots.back() - s.expSlots.front() + 1 != s.expSlots.size())
+        return;
+    for (const auto* slots : {&s.intSlots, &s.fracSlots, &s.expSlots})
+        for (size_t slot : *slots)
+            if (t[slot].ch != '0') return;
+    // 0, or 0. and the fraction's block, then the exponent and its block.
+    const size_t digit = s.intSlots.front(), exponent = static_cast<size_t>(s.exponentAt);
+    const size_t places = s.fracSlots.size();
+    if (places > 0 && (t[digit + 1].kind != Kind::Point || s.fracSlots.front() != digit + 2 ||
+                       s.fracSlots.back() != digit + 1 + places || exponent != digit + 2 + places))
+        return;
+    if ((places == 0 && exponent != digit + 1) || s.expSlots.front() != exponent + 1) return;
+    if (!literalText(t, 0, digit, s.before) || !literalText(t, s.expSlots.back() + 1, t.size(), s.after)) return;
+    s.plainScientific = true;
+}
+
+// Whether a date section holds only literals and the numeric parts of a
+// date or time, which take a few digits each; the text they make stays short.
+void settleSimpleDate(Section& s) {
+    size_t length = 0;
+    for (const Token& k : s.tokens) {
+        switch (k.kind) {
+        case Kind::Literal: length += k.text.size(); break;
+        case Kind::Month:
+        case Kind::Day:
+            if (k.count > 2) return;
+            length += 2;
+            break;
+        case Kind::Year: case Kind::Minute: case Kind::Hour: case Kind::Second: case Kind::AmPm: length += 4; break;
+        default: return;
+        }
+    }
+    s.simpleDate = length <= 64;
 }
 
 bool isDateKind(Kind k) {
@@ -551,6 +658,7 @@ void settle(Section& s) {
                 k.kind = Kind::Literal;
             }
         }
+        settleSimpleDate(s);
         return;
     }
     // Numbers: the exponent, the fraction slash, commas and percent signs.
@@ -619,13 +727,14 @@ void settle(Section& s) {
         else s.intSlots.push_back(i);
     }
     settlePlainFixed(s);
+    settlePlainScientific(s);
 }
 
-void appendMonth(std::string& out, int month, int count) {
+void appendMonth(TextBuffer& out, int month, int count) {
     const char* name = kMonths[static_cast<size_t>(month - 1)];
     if (count == 3) out.append(name, 3);
-    else if (count == 4) out.append(name);
-    else out.push_back(name[0]);
+    else if (count == 4) out += name;
+    else out += name[0];
 }
 
 DateParts dateParts(double value, bool date1904, int subDigits) {
@@ -661,38 +770,86 @@ DateParts dateParts(double value, bool date1904, int subDigits) {
     return p;
 }
 
-std::string formatDate(const Section& s, double value, bool date1904) {
+// Writes v (below 100) with a zero in front when width asks for two digits.
+char* putSmall(char* at, int64_t v, int width) {
+    if (v >= 10 || width >= 2) *at++ = static_cast<char>('0' + v / 10 % 10);
+    *at++ = static_cast<char>('0' + v % 10);
+    return at;
+}
+
+// A simple date section's text, put together on the stack.
+void appendSimpleDate(const Section& s, const DateParts& p, std::string& out) {
+    char text[80];
+    char* at = text;
+    for (const Token& t : s.tokens) {
+        switch (t.kind) {
+        case Kind::Literal:
+            std::memcpy(at, t.text.data(), t.text.size());
+            at += t.text.size();
+            break;
+        case Kind::Year:
+            if (t.count <= 2) {
+                at = putSmall(at, p.year % 100, 2);
+            } else {
+                at = putSmall(at, p.year / 100, 2);
+                at = putSmall(at, p.year % 100, 2);
+            }
+            break;
+        case Kind::Month: at = putSmall(at, p.month, t.count); break;
+        case Kind::Day: at = putSmall(at, p.day, t.count); break;
+        case Kind::Minute: at = putSmall(at, p.minutes, t.count); break;
+        case Kind::Second: at = putSmall(at, p.seconds, t.count); break;
+        case Kind::Hour: at = putSmall(at, s.twelveHour && p.hours % 12 == 0 ? 12 : s.twelveHour ? p.hours % 12 : p.hours, t.count); break;
+        case Kind::AmPm: {
+            const bool upper = t.ch >= 'A' && t.ch <= 'Z';
+            *at++ = p.hours >= 12 ? (upper ? 'P' : 'p') : (upper ? 'A' : 'a');
+            if (t.count == 2) *at++ = upper ? 'M' : 'm';
+            break;
+        }
+        default: break;
+        }
+    }
+    out.append(text, static_cast<size_t>(at - text));
+}
+
+// Appends the date or time of value as a date section shows it.
+void appendDate(const Section& s, double value, bool date1904, std::string& text) {
     const DateParts p = dateParts(value, date1904, s.subDigits);
-    std::string out;
-    const Era& era = eraOf(p.year, p.month, p.day);
+    const Era* era = nullptr;  // found when the section asks for it
+    auto eraOfDay = [&]() -> const Era& { return era ? *era : *(era = &eraOf(p.year, p.month, p.day)); };
+    if (s.simpleDate) {
+        appendSimpleDate(s, p, text);
+        return;
+    }
+    TextBuffer out(text);
     for (const Token& t : s.tokens) {
         switch (t.kind) {
         case Kind::Literal: out += t.text; break;
         case Kind::Year:
-            out += t.count <= 2 ? padded(p.year % 100, 2) : padded(p.year, 4);
+            appendPadded(out, t.count <= 2 ? p.year % 100 : p.year, t.count <= 2 ? 2 : 4);
             break;
         case Kind::Month:
-            if (t.count <= 2) out += padded(p.month, t.count);
+            if (t.count <= 2) appendPadded(out, p.month, t.count);
             else appendMonth(out, p.month, t.count);
             break;
-        case Kind::Minute: out += padded(p.minutes, std::min(t.count, 2)); break;
+        case Kind::Minute: appendPadded(out, p.minutes, std::min(t.count, 2)); break;
         case Kind::Day:
-            if (t.count <= 2) out += padded(p.day, t.count);
+            if (t.count <= 2) appendPadded(out, p.day, t.count);
             else if (t.count == 3) out.append(kWeekdays[static_cast<size_t>(p.weekday)], 3);
             else out += kWeekdays[static_cast<size_t>(p.weekday)];
             break;
         case Kind::Hour: {
             int64_t h = p.hours;
             if (s.twelveHour) h = h % 12 == 0 ? 12 : h % 12;
-            out += padded(h, std::min(t.count, 2));
+            appendPadded(out, h, std::min(t.count, 2));
             break;
         }
-        case Kind::Second: out += padded(p.seconds, std::min(t.count, 2)); break;
+        case Kind::Second: appendPadded(out, p.seconds, std::min(t.count, 2)); break;
         case Kind::SubSecond: {
-            int64_t v = p.subsecond;
-            out += '.';
-            std::string digits = padded(v, s.subDigits);
+            std::string digits;
+            appendPadded(digits, p.subsecond, s.subDigits);
             digits.resize(static_cast<size_t>(t.count), '0');
+            out += '.';
             out += digits;
             break;
         }
@@ -703,15 +860,15 @@ std::string formatDate(const Section& s, double value, bool date1904) {
             else out += pm ? (upper ? "P" : "p") : (upper ? "A" : "a");
             break;
         }
-        case Kind::ElapsedHour: out += padded(p.totalHours, t.count); break;
-        case Kind::ElapsedMinute: out += padded(p.totalMinutes, t.count); break;
-        case Kind::ElapsedSecond: out += padded(p.totalSeconds, t.count); break;
+        case Kind::ElapsedHour: appendPadded(out, p.totalHours, t.count); break;
+        case Kind::ElapsedMinute: appendPadded(out, p.totalMinutes, t.count); break;
+        case Kind::ElapsedSecond: appendPadded(out, p.totalSeconds, t.count); break;
         case Kind::Era:
-            if (t.count == 1) out += era.letter;
-            else if (t.count == 2) out += fixedText(era.initial);
-            else out += fixedText(era.name);
+            if (t.count == 1) out += eraOfDay().letter;
+            else if (t.count == 2) out += fixedText(eraOfDay().initial);
+            else out += fixedText(eraOfDay().name);
             break;
-        case Kind::EraYear: out += padded(p.year - era.year + 1, std::min(t.count, 2)); break;
+        case Kind::EraYear: appendPadded(out, p.year - eraOfDay().year + 1, std::min(t.count, 2)); break;
         case Kind::JpWeekday:
             out += fixedText(kJpWeekdays[static_cast<size_t>(p.weekday)]);
             if (t.count >= 4) out += fixedText("曜日");
@@ -719,7 +876,7 @@ std::string formatDate(const Section& s, double value, bool date1904) {
         default: break;
         }
     }
-    return out;
+    out.done();
 }
 
 // Fills the integer placeholders from the right; the first one takes what is left.
@@ -767,37 +924,73 @@ void integerTexts(const Section& s, const std::vector<size_t>& slots, const std:
     }
 }
 
-}  // namespace
+// The text of n / 10^places, fraction zeros at its end left out.
+void appendScaled(std::string& out, int64_t n, int places) {
+    while (places > 0 && n % 10 == 0) n /= 10, --places;
+    char digits[32];
+    char* const end = digits + sizeof digits;
+    char* p = end;
+    for (int i = 0; i < places; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    if (places > 0) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    out.append(p, static_cast<size_t>(end - p));
+}
 
-std::string generalNumberText(double value) {
-    if (!std::isfinite(value)) return "#NUM!";
-    if (value == 0) return "0";
+// The General text of value appended to out.
+void appendGeneralNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "#NUM!";
+        return;
+    }
+    if (value == 0) {
+        out += '0';
+        return;
+    }
+    // A whole number of millionths from 0.001 below 10^9 is its own 15-digit
+    // rounding and never takes the E form.
+    int64_t whole = 0;
+    if (int places = 0; wholeMillionths(std::fabs(value), whole, places)) {
+        if (value < 0) out += '-';
+        appendScaled(out, whole, places);
+        return;
+    }
     const Decimal d = toDecimal(std::fabs(value));
-    if (d.digits.empty()) return "0";
-    std::string text = value < 0 ? "-" : "";
+    if (d.digits.empty()) {
+        out += '0';
+        return;
+    }
+    if (value < 0) out += '-';
     const int exponent = d.exponent - 1;  // the value is d.ddd x 10^exponent
     // Below 0.00001 the plain form still shows when it fits the 11 characters
     // of a standard column (0.000001, 0.000000005), as the spreadsheet does.
     const bool smallFits = exponent < -5 && 2 - d.exponent + static_cast<long>(d.digits.size()) <= 11;
     if ((exponent < -5 && !smallFits) || exponent >= 15) {
-        text += d.digits[0];
-        if (d.digits.size() > 1) text.append(".").append(d.digits, 1);
-        text += exponent < 0 ? "E-" : "E+";
-        const int e = std::abs(exponent);
-        if (e < 10) text += '0';
-        text += std::to_string(e);
-        return text;
+        out += d.digits[0];
+        if (d.digits.size() > 1) out.append(".").append(d.digits, 1);
+        out += exponent < 0 ? "E-" : "E+";
+        appendPadded(out, std::abs(exponent), 2);
+        return;
     }
     const long count = static_cast<long>(d.digits.size());
     if (d.exponent <= 0) {
-        text.append("0.").append(static_cast<size_t>(-d.exponent), '0').append(d.digits);
+        out.append("0.").append(static_cast<size_t>(-d.exponent), '0').append(d.digits);
     } else if (d.exponent >= count) {
-        text.append(d.digits).append(static_cast<size_t>(d.exponent - count), '0');
+        out.append(d.digits).append(static_cast<size_t>(d.exponent - count), '0');
     } else {
-        text.append(d.digits, 0, static_cast<size_t>(d.exponent))
+        out.append(d.digits, 0, static_cast<size_t>(d.exponent))
             .append(".")
             .append(d.digits, static_cast<size_t>(d.exponent));
     }
+}
+
+}  // namespace
+
+std::string generalNumberText(double value) {
+    std::string text;
+    appendGeneralNumber(text, value);
     return text;
 }
 
@@ -805,7 +998,11 @@ namespace {
 
 std::string fractionText(const Section& s, double v, bool negative) {
     // Beyond 15 digits a double holds no fraction worth showing.
-    if (v >= 1e15) return (negative ? "-" : "") + generalNumberText(v);
+    if (v >= 1e15) {
+        std::string out(negative ? "-" : "");
+        appendGeneralNumber(out, v);
+        return out;
+    }
     const auto& t = s.tokens;
     const size_t slash = static_cast<size_t>(s.slashAt);
     // Numerator: the placeholders right before the slash (literals may not interrupt).
@@ -908,63 +1105,103 @@ std::string fractionText(const Section& s, double v, bool negative) {
             break;
         case Kind::Percent: out += '%'; break;
         case Kind::Point: out += '.'; break;
-        case Kind::General: out += generalNumberText(v); break;
+        case Kind::General: appendGeneralNumber(out, v); break;
         default: break;
         }
     }
     return out;
 }
 
+constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                    1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
+                                    100000000000000, 1000000000000000, 10000000000000000};
 // A plain fixed-point section applied to v (percent and scale applied) when
 // v is zero or a whole number of millionths from 0.001 up to 10^9, the
 // values toDecimal spells out from a whole number: that number rounded half
 // up to the section's places gives the same digits. False for other values.
 bool plainFixedText(const Section& s, double v, bool negative, std::string& out) {
-    constexpr int64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     const int places = static_cast<int>(s.fracSlots.size());
     int64_t shown = 0;  // v x 10^places, rounded
     if (v != 0) {
         int64_t whole = 0;
         int found = 0;
         if (!wholeMillionths(v, whole, found)) return false;
-        if (found <= places) shown = whole * kPowers[places - found];
-        else shown = (whole + kPowers[found - places] / 2) / kPowers[found - places];
+        if (found <= places) shown = whole * kPowersOfTen[places - found];
+        else shown = (whole + kPowersOfTen[found - places] / 2) / kPowersOfTen[found - places];
     }
-    const int64_t intPart = shown / kPowers[places];
-    const int64_t fracPart = shown % kPowers[places];
-    char digits[24];
-    int n = 0;
-    for (int64_t w = intPart; w > 0; w /= 10) digits[n++] = static_cast<char>('0' + w % 10);
-    while (n < s.intZeros) digits[n++] = '0';
+    // The digits from the last: fraction, point, integer with its group commas.
+    char text[48];
+    char* const end = text + sizeof text;
+    char* p = end;
+    auto rest = static_cast<uint64_t>(shown);
+    for (int j = 0; j < places; ++j, rest /= 10) *--p = static_cast<char>('0' + rest % 10);
+    if (places > 0) *--p = '.';
+    for (int n = 0; rest > 0 || n < s.intZeros; ++n, rest /= 10) {
+        if (s.grouping && n > 0 && n % 3 == 0) *--p = ',';
+        *--p = static_cast<char>('0' + rest % 10);
+    }
     if (negative) out += '-';
-    const auto& t = s.tokens;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const Token& k = t[i];
-        switch (k.kind) {
-        case Kind::Literal: out += k.text; break;
-        case Kind::Point: out += '.'; break;
-        case Kind::Percent: out += '%'; break;
-        case Kind::Digit:
-            if (i == s.intSlots.front()) {
-                for (int j = n; j-- > 0;) {
-                    out += digits[j];
-                    if (s.grouping && j > 0 && j % 3 == 0) out += ',';
-                }
-            } else if (!s.fracSlots.empty() && i == s.fracSlots.front()) {
-                char fraction[8];
-                int64_t f = fracPart;
-                for (int j = places; j-- > 0; f /= 10) fraction[j] = static_cast<char>('0' + f % 10);
-                out.append(fraction, static_cast<size_t>(places));
-            }
-            break;
-        default: break;
-        }
-    }
+    if (!s.before.empty()) out += s.before;
+    out.append(p, static_cast<size_t>(end - p));
+    if (!s.after.empty()) out += s.after;
     return true;
 }
 
-std::string numberText(const Section& s, double v, bool negative) {
-    if (s.slashAt >= 0) return fractionText(s, v, negative);
+
+// A plain scientific section applied to v (percent and scale applied) when v
+// is zero or a whole number of millionths from 0.001 up to 10^9: its digits
+// rounded half up to the mantissa's places. False for other values.
+bool plainScientificText(const Section& s, double v, bool negative, std::string& out) {
+    const int places = static_cast<int>(s.fracSlots.size());
+    int64_t mantissa = 0;  // the mantissa's digits, places + 1 of them (0 for zero)
+    int exponent = 0;
+    if (v != 0) {
+        int64_t whole = 0;
+        int found = 0;
+        if (!wholeMillionths(v, whole, found)) return false;
+        int count = 1;
+        while (count < 16 && whole >= kPowersOfTen[count]) ++count;
+        exponent = count - 1 - found;
+        const int keep = places + 1;
+        if (count > keep) {
+            const int64_t drop = kPowersOfTen[count - keep];
+            mantissa = (whole + drop / 2) / drop;
+            // Rounding up to a new digit (9.99 to 10.0) moves the exponent.
+            if (mantissa == kPowersOfTen[keep]) mantissa /= 10, ++exponent;
+        } else {
+            mantissa = whole * kPowersOfTen[keep - count];
+        }
+    }
+    // Mantissa, point and fraction, E and the exponent's sign and digits.
+    char text[48];
+    char* p = text;
+    char* const fraction = text + 1 + (places > 0 ? 1 : 0);
+    uint64_t rest = static_cast<uint64_t>(mantissa);
+    for (int j = places; j-- > 0; rest /= 10) fraction[j] = static_cast<char>('0' + rest % 10);
+    *p++ = static_cast<char>('0' + rest);
+    if (places > 0) *p++ = '.';
+    p += places;
+    *p++ = 'E';
+    if (exponent < 0) *p++ = '-';
+    else if (s.tokens[static_cast<size_t>(s.exponentAt)].ch == '+') *p++ = '+';
+    char digits[8];
+    int count = 0;
+    for (int e = std::abs(exponent); e > 0 || count < static_cast<int>(s.expSlots.size()); e /= 10)
+        digits[count++] = static_cast<char>('0' + e % 10);
+    while (count > 0) *p++ = digits[--count];
+    if (negative) out += '-';
+    if (!s.before.empty()) out += s.before;
+    out.append(text, static_cast<size_t>(p - text));
+    if (!s.after.empty()) out += s.after;
+    return true;
+}
+
+// Appends v (not negative) as a number section shows it.
+void appendNumber(const Section& s, double v, bool negative, std::string& out) {
+    if (s.slashAt >= 0) {
+        out += fractionText(s, v, negative);
+        return;
+    }
     const auto& t = s.tokens;
     const size_t mantissaEnd = s.exponentAt >= 0 ? static_cast<size_t>(s.exponentAt) : t.size();
     const std::vector<size_t>& intSlots = s.intSlots;
@@ -973,10 +1210,8 @@ std::string numberText(const Section& s, double v, bool negative) {
     const int places = static_cast<int>(fracSlots.size());
     for (int i = 0; i < s.percent; ++i) v *= 100;
     for (int i = 0; i < s.scale; ++i) v /= 1000;
-    if (s.plainFixed) {
-        std::string out;
-        if (plainFixedText(s, v, negative, out)) return out;
-    }
+    if (s.plainFixed && plainFixedText(s, v, negative, out)) return;
+    if (s.plainScientific && plainScientificText(s, v, negative, out)) return;
 
     int exponent = 0;
     Decimal d = toDecimal(v);
@@ -1027,7 +1262,6 @@ std::string numberText(const Section& s, double v, bool negative) {
         }
     }
     // A negative number keeps its sign even when every digit shown is zero ("-0").
-    std::string out;
     if (negative) out += '-';
     size_t intSlot = 0, fracSlot = 0, expSlot = 0;
     if (s.exponentAt >= 0) {
@@ -1057,13 +1291,12 @@ std::string numberText(const Section& s, double v, bool negative) {
             if (exponent < 0) out += '-';
             else if (k.ch == '+') out += '+';
             break;
-        case Kind::General: out += generalNumberText(v); break;
+        case Kind::General: appendGeneralNumber(out, v); break;
         case Kind::Slash: out += '/'; break;
         case Kind::FixedDigit: out += k.ch; break;
         default: break;
         }
     }
-    return out;
 }
 
 }  // namespace
@@ -1079,6 +1312,11 @@ NumberFormat::NumberFormat(std::string_view code) {
         sections_[0].empty = false;
         sections_[0].tokens.push_back({Kind::General, 0, 0, {}});
     }
+    for (size_t i = 0; i < sections_.size() && i < 3; ++i)
+        if (!sections_[i].text) {
+            numeric_[numericCount_++] = static_cast<uint8_t>(i);
+            anyCondition_ = anyCondition_ || sections_[i].op != Op::None;
+        }
 }
 
 NumberFormat::~NumberFormat() = default;
@@ -1089,35 +1327,39 @@ bool NumberFormat::isDate() const { return !sections_.empty() && sections_[0].da
 
 FormattedValue NumberFormat::format(double value, bool date1904) const {
     FormattedValue result;
+    format(value, date1904, result);
+    return result;
+}
+
+void NumberFormat::format(double value, bool date1904, FormattedValue& result) const {
+    std::string& out = result.text;
+    out.clear();
+    result.colour = 0;
     if (!std::isfinite(value)) {
-        result.text = "#NUM!";
-        return result;
+        out = "#NUM!";
+        return;
     }
     // The sections for numbers: a text section (one with @, or the fourth) takes none.
-    std::array<const Section*, 3> numeric{};
-    size_t n = 0;
-    for (size_t i = 0; i < sections_.size() && i < 3; ++i)
-        if (!sections_[i].text) numeric[n++] = &sections_[i];
+    const size_t n = numericCount_;
     if (n == 0) {
         // Only a text section: the number shows as General.
-        result.text = generalNumberText(value);
-        return result;
+        appendGeneralNumber(out, value);
+        return;
     }
-    bool anyCondition = false;
-    for (size_t i = 0; i < n; ++i) anyCondition = anyCondition || numeric[i]->op != Op::None;
+    const auto numeric = [this](size_t i) { return &sections_[numeric_[i]]; };
     const Section* chosen = nullptr;
     bool dropSign = false;
-    if (!anyCondition) {
-        if (n == 1 || value > 0 || (n == 2 && value == 0)) chosen = numeric[0];
-        else if (value < 0) chosen = numeric[1], dropSign = true;
-        else chosen = numeric[2];
+    if (!anyCondition_) {
+        if (n == 1 || value > 0 || (n == 2 && value == 0)) chosen = numeric(0);
+        else if (value < 0) chosen = numeric(1), dropSign = true;
+        else chosen = numeric(2);
     } else {
-        const Section& a = *numeric[0];
+        const Section& a = *numeric(0);
         const bool aHolds = a.op != Op::None ? holds(a.op, a.limit, value) : (n >= 3 ? value > 0 : value >= 0);
         if (aHolds) {
             chosen = &a;
         } else if (n >= 2) {
-            const Section& b = *numeric[1];
+            const Section& b = *numeric(1);
             const bool bHolds = b.op != Op::None ? holds(b.op, b.limit, value) : (n == 2 || value < 0);
             if (bHolds) {
                 chosen = &b;
@@ -1125,44 +1367,42 @@ FormattedValue NumberFormat::format(double value, bool date1904) const {
                 // the negatives by a condition of its own that also takes positive values.
                 dropSign = value < 0 && (b.op == Op::None || ((b.op == Op::Lt || b.op == Op::Le) && b.limit <= 0));
             } else if (n >= 3) {
-                chosen = numeric[2];
+                chosen = numeric(2);
             }
         }
         if (!chosen) {
-            result.text = "###";
-            return result;
+            out = "###";
+            return;
         }
     }
     result.colour = chosen->colour;
-    if (chosen->empty) return result;
+    if (chosen->empty) return;
     const bool negative = value < 0 && !dropSign;
     const double magnitude = std::fabs(value);
     if (chosen->date) {
         // Dates before the first day or past 9999-12-31 cannot be shown.
         if (value < 0 || value >= (date1904 ? 2957004.0 : 2958466.0)) {
-            result.text = "###";
-            return result;
+            out = "###";
+            return;
         }
-        result.text = formatDate(*chosen, value, date1904);
-        return result;
+        appendDate(*chosen, value, date1904, out);
+        return;
     }
     if (!chosen->hasDigits) {
         // Literals and General only.
-        std::string out;
         for (const Token& t : chosen->tokens) {
             if (t.kind == Kind::General) {
-                out += (negative ? "-" : "") + generalNumberText(magnitude);
+                if (negative) out += '-';
+                appendGeneralNumber(out, magnitude);
             } else if (t.kind == Kind::Literal) {
                 out += t.text;
             } else if (t.kind == Kind::Percent) {
                 out += '%';
             }
         }
-        result.text = out;
-        return result;
+        return;
     }
-    result.text = numberText(*chosen, magnitude, negative);
-    return result;
+    appendNumber(*chosen, magnitude, negative, out);
 }
 
 FormattedValue NumberFormat::formatText(std::string_view text) const {

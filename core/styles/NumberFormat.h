@@ -1,6 +1,7 @@
 #pragma once
 // Number formats as a spreadsheet shows them: a format code compiled once,
 // then applied to cell values. Codes and results are code page 932 bytes.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ public:
     // A number as the format shows it; date1904 selects the date system of
     // the book (serial 0 is 1904-01-01 instead of 1900-01-00).
     FormattedValue format(double value, bool date1904 = false) const;
+    // The same into out, its text replaced: a caller formatting many values
+    // keeps one text for them all.
+    void format(double value, bool date1904, FormattedValue& out) const;
     // A text cell: the format's text section applied, or the text unchanged.
     FormattedValue formatText(std::string_view text) const;
     // Whether the format shows numbers as dates or times.
@@ -35,6 +39,11 @@ public:
 
 private:
     std::vector<Section> sections_;
+    // The sections that take numbers (a text section takes none), and
+    // whether any of them has a condition.
+    std::array<uint8_t, 3> numeric_{};
+    uint8_t numericCount_ = 0;
+    bool anyCondition_ = false;
 };
 
 // The code of a built-in format index 0..58 as a Japanese spreadsheet knows

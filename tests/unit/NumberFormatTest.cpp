@@ -73,7 +73,8 @@ TEST(NumberFormatTest, FifteenDigitsAsPrintfRoundsThem) {
 TEST(NumberFormatTest, PlainFixedPointAsTheGeneralWay) {
     const std::pair<const char*, const char*> codes[] = {
         {"#0", "?0"}, {"#0.00", "?0.00"}, {"#,##0.00", "?,??0.00"}, {"#,##0.000000", "?,??0.000000"},
-        {"#0.0%", "?0.0%"}, {"\"$\"#,##0.0_)", "\"$\"?,??0.0_)"}};
+        {"#0.0%", "?0.0%"}, {"\"$\"#,##0.0_)", "\"$\"?,??0.0_)"},
+        {"#,##0.\" x\"", "?,??0.\" x\""}, {"%0.00", "%?0.00"}};
     std::mt19937_64 random(21);
     std::vector<double> values = {1000.005, 1000.125, 2675.675, 999999999.999999, 1234.5, 9999.9995, 1e6};
     for (int i = 0; i < 3000; ++i)
@@ -85,6 +86,72 @@ TEST(NumberFormatTest, PlainFixedPointAsTheGeneralWay) {
             EXPECT_EQ(a.format(v).text, b.format(v).text);
             EXPECT_EQ(a.format(-v).text, b.format(-v).text);
         }
+    }
+}
+
+// Plain scientific codes (0.00E+00, 0E+0) take whole numbers of millionths
+// by a shorter way too; a ? in place of the integer 0 sends the same layout
+// the general way, and shows the same for every value but zero.
+TEST(NumberFormatTest, PlainScientificAsTheGeneralWay) {
+    const std::pair<const char*, const char*> codes[] = {
+        {"0.00E+00", "?.00E+00"}, {"0E+0", "?E+0"}, {"0.000E-000", "?.000E-000"},
+        {"0.0E+00%", "?.0E+00%"},
+        {"\\$0.00000000000000E+00\" u\"", "\\$?.00000000000000E+00\" u\""}, {"\"x\"0.0E-0", "\"x\"?.0E-0"}};
+    std::mt19937_64 random(22);
+    std::vector<double> values = {0.001, 0.0015, 0.00995, 9.995, 9.9949, 99999.5, 999999999.999999, 1.005, 2.675,
+                                  123456789.5, 5, 10, 1e6};
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(static_cast<double>(random() % 1000000000000000ULL) / std::pow(10.0, random() % 12));
+        values.push_back(static_cast<double>(random() % 100000) / std::pow(10.0, random() % 9));
+    }
+    for (const auto& [fast, general] : codes) {
+        const NumberFormat a(fast), b(general);
+        for (double v : values) {
+            if (v == 0) continue;
+            SCOPED_TRACE(std::string(fast) + " " + std::to_string(v));
+            EXPECT_EQ(a.format(v).text, b.format(v).text);
+            EXPECT_EQ(a.format(-v).text, b.format(-v).text);
+        }
+    }
+    EXPECT_EQ(NumberFormat("0.00E+00").format(0).text, "0.00E+00");
+    EXPECT_EQ(NumberFormat("0.00E+00").format(-0.0).text, "0.00E+00");
+}
+
+// Dates of numeric parts only (yyyy/m/d, h:mm:ss AM/PM) are put together by
+// a shorter way; a long literal after them sends the same parts the general way.
+TEST(NumberFormatTest, SimpleDatesAsTheGeneralWay) {
+    const std::string tail(70, '-');
+    const char* codes[] = {"yyyy/m/d", "h:mm:ss", "yyyy/mm/dd hh:mm:ss", "h:mm AM/PM", "m/d/yy h:mm a/p",
+                           "d-m-yyyy", "hhh:mmm:sss", "yy", "[Red]dd\\.mm\\.yyyy"};
+    std::mt19937_64 random(24);
+    std::vector<double> values = {0, 1, 59, 60, 61, 0.5, 0.999999, 0.99999999, 2958465.99999, 39045.75, 43831.5};
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(static_cast<double>(random() % 2958465000000ULL) / 1000000.0);
+    for (const char* code : codes) {
+        const NumberFormat simple(code), general(std::string(code) + "\"" + tail + "\"");
+        for (double v : values)
+            for (bool date1904 : {false, true}) {
+                SCOPED_TRACE(std::string(code) + " " + std::to_string(v));
+                const std::string shown = simple.format(v, date1904).text;
+                // Past the last day both show ### alone.
+                EXPECT_EQ(shown == "###" ? shown : shown + tail, general.format(v, date1904).text);
+            }
+    }
+}
+
+// General writes whole numbers of millionths from 0.001 below 10^9 straight
+// from their digits: what printf's 15 significant digits show.
+TEST(NumberFormatTest, GeneralAsPrintfShowsFifteenDigits) {
+    std::mt19937_64 random(23);
+    std::vector<double> values = {0.001, 0.0015, 999999999.999999, 1e8, 0.1, 0.3, 2.675, 1234.5};
+    for (int i = 0; i < 5000; ++i)
+        values.push_back(static_cast<double>(random() % 1000000000000000ULL) / std::pow(10.0, random() % 16));
+    for (double v : values) {
+        if (!(v >= 0.001 && v < 1e9)) continue;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.15g", v);
+        ASSERT_EQ(generalNumberText(v), expected) << std::hexfloat << v;
+        ASSERT_EQ(generalNumberText(-v), std::string("-") + expected) << std::hexfloat << v;
     }
 }
 
@@ -160,7 +227,7 @@ TEST(NumberFormatTest, CodesThatDoNotHoldTogether) {
         "",     "[",     "\"",        "\\",      "_",        "*",        "0;;;;;;;", "[>",     "[>=abc]0", "E+",
         "#/",   "0.0E+", "[h",        "[$",      "[$-",      "0.0.0",    "0,0,0",    "#,##0,,,,,,,,,,,,,,,,,,,,,,,,,,",
         "?/?/?", "0/0",  "# ?/0",     "[Color99]0", "[Color0]0", "00000000000000000000000000000000000000.000000000000000000000000000000",
-        "yyyyyyyyyyyy", "mmmmmmmm", "[hhhhhhhh]", "s.0000000", "ggggg eeee", "\x81", "\"\x81", "0\x81", ";", ";;;",
+        "yyyyyyyyyyyy", "mmmmmmmm", "000000000000000000000000000000", "#,##0000000000000000000000000000.00", "[hhhhhhhh]", "s.0000000", "ggggg eeee", "\x81", "\"\x81", "0\x81", ";", ";;;",
     };
     const double values[] = {0, 1, -1, 0.5, -0.5, 1e300, -1e300, 1e-300, 2958465.5, 2958466, 123456789.987654321};
     for (const char* code : codes)
