@@ -60,37 +60,14 @@ public:
     // including its EOF; false when the stream ends first.
     bool skipSubstream();
 
-    // Reads record after record from position() as header() and fetch(peek)
-    // would, calling visit(*this) for each, but straight from the stream
-    // window while the records lie inside it. Returns true when visit
-    // returned false (position() is then the record after that one), false
-    // where read() would have failed.
+    // The records from position(), read as header() and fetch(peek) would,
+    // each given to visit as a RecordView, straight from the stream window
+    // while they lie inside it. visit must not read the book's stream. When
+    // visit returns false, the reader stands on that record as after read()
+    // (position() is the next one) and scan returns true; false where read()
+    // would have failed.
     template <typename Visit>
-    bool scan(size_t peek, Visit&& visit) {
-        for (;;) {
-            const StreamWindow& w = window_;
-            for (;;) {
-                // The window may have moved while visit ran.
-                if (next_ < w.start) break;
-                const size_t offset = static_cast<size_t>(next_ - w.start);
-                if (offset + 4 > w.length) break;
-                const uint8_t* head = w.bytes.data() + offset;
-                const uint16_t size = getU16(head + 2);
-                const size_t n = size < peek ? size : peek;
-                if (offset + 4 + n > w.length) break;
-                if (size > kMaxRecordLength || next_ + 4 + size > end_) return false;
-                at = next_;
-                opcode = getU16(head);
-                length = size;
-                data_ = head + 4;
-                fetched = n;
-                next_ = at + 4 + size;
-                if (!visit(*this)) return true;
-            }
-            if (!header() || !fetch(peek)) return false;
-            if (!visit(*this)) return true;
-        }
-    }
+    bool scan(size_t peek, Visit&& visit);
 
 private:
     static StreamWindow& windowOf(BookFile& file) {
@@ -127,5 +104,53 @@ struct RecordData {
 };
 
 inline RecordData recordData(const RecordReader& in) { return {in.data(), in.fetched}; }
+
+// One record as RecordReader::scan hands it out: its header and the first
+// fetched bytes of its data.
+struct RecordView {
+    uint16_t opcode;
+    uint16_t length;
+    const uint8_t* data;
+    size_t fetched;
+    int64_t at;  // the record's header
+    int64_t end() const { return at + 4 + length; }
+    RecordData bytes() const { return {data, fetched}; }
+};
+
+template <typename Visit>
+bool RecordReader::scan(size_t peek, Visit&& visit) {
+    for (;;) {
+        // The records that lie whole (up to peek bytes of data) in the window.
+        const uint8_t* base = window_.bytes.data();
+        const int64_t start = window_.start;
+        const size_t held = window_.length;
+        int64_t position = next_;
+        if (position >= start) {
+            for (size_t offset = static_cast<size_t>(position - start); offset + 4 <= held;) {
+                const uint8_t* head = base + offset;
+                const uint16_t size = getU16(head + 2);
+                const size_t n = size < peek ? size : peek;
+                if (offset + 4 + n > held) break;
+                if (size > kMaxRecordLength || position + 4 + size > end_) return false;
+                const RecordView record{getU16(head), size, head + 4, n, position};
+                position += 4 + size;
+                offset += 4 + size;
+                if (!visit(record)) {
+                    at = record.at;
+                    opcode = record.opcode;
+                    length = size;
+                    data_ = record.data;
+                    fetched = n;
+                    next_ = position;
+                    return true;
+                }
+            }
+        }
+        // One record past the window's end, through the ordinary reads.
+        next_ = position;
+        if (!header() || !fetch(peek)) return false;
+        if (!visit(RecordView{opcode, length, data_, fetched, at})) return true;
+    }
+}
 
 }  // namespace xls

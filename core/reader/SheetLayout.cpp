@@ -56,25 +56,49 @@ int cellRowAt(Book& book, int64_t position) {
     return recordData(in).u16(0);
 }
 
-// Widens the sheet's cell extent by the cell record whose first bytes are d
-// (the cells the iterator hands out, multi-cell records up to their last
-// entry) and notes a cell that comes out of row and column order.
-void noteExtent(const Book& book, SheetCache& cache, uint16_t opcode, size_t length, RecordData d) {
-    if (!d.has(4) || length < 6) return;
-    const int row = d.u16(0), col = d.u16(2);
-    if (row >= book.rowLimit() || col >= kColumnLimit) return;
-    int last = col;
-    if (opcode == op::MULRK || opcode == op::MULBLANK) {
-        const size_t count = (length - 6) / (opcode == op::MULRK ? 6 : 2);
-        if (count == 0) return;
-        last = static_cast<int>(std::min<size_t>(static_cast<size_t>(col) + count, kColumnLimit)) - 1;
+// The sheet's cell extent and order while a pass notes cell after cell,
+// kept in locals and handed back to the cache at the end.
+class CellNotes {
+public:
+    CellNotes(const Book& book, SheetCache& cache)
+        : cache_(cache), rowLimit_(book.rowLimit()), rows_(cache.cellRows), cols_(cache.cellCols),
+          lastRow_(cache.lastRow), lastCol_(cache.lastCol), inOrder_(cache.cellsInOrder) {}
+    ~CellNotes() {
+        cache_.cellRows = rows_;
+        cache_.cellCols = cols_;
+        cache_.lastRow = lastRow_;
+        cache_.lastCol = lastCol_;
+        cache_.cellsInOrder = inOrder_;
     }
-    if (row < cache.lastRow || (row == cache.lastRow && col <= cache.lastCol)) cache.cellsInOrder = false;
-    cache.lastRow = row;
-    cache.lastCol = last;
-    cache.cellRows = std::max(cache.cellRows, row + 1);
-    cache.cellCols = std::max(cache.cellCols, last + 1);
-}
+    CellNotes(const CellNotes&) = delete;
+    CellNotes& operator=(const CellNotes&) = delete;
+
+    // Widens the extent by the cell record whose first bytes are d (the
+    // cells the iterator hands out, multi-cell records up to their last
+    // entry) and notes a cell that comes out of row and column order.
+    void note(uint16_t opcode, size_t length, RecordData d) {
+        if (!d.has(4) || length < 6) return;
+        const int row = d.u16(0), col = d.u16(2);
+        if (row >= rowLimit_ || col >= kColumnLimit) return;
+        int last = col;
+        if (opcode == op::MULRK || opcode == op::MULBLANK) {
+            const size_t count = (length - 6) / (opcode == op::MULRK ? 6 : 2);
+            if (count == 0) return;
+            last = static_cast<int>(std::min<size_t>(static_cast<size_t>(col) + count, kColumnLimit)) - 1;
+        }
+        if (row < lastRow_ || (row == lastRow_ && col <= lastCol_)) inOrder_ = false;
+        lastRow_ = row;
+        lastCol_ = last;
+        rows_ = std::max(rows_, row + 1);
+        cols_ = std::max(cols_, last + 1);
+    }
+
+private:
+    SheetCache& cache_;
+    const int rowLimit_;
+    int rows_, cols_, lastRow_, lastCol_;
+    bool inOrder_;
+};
 
 enum class InBlock { No, Yes, Broken };
 
@@ -144,29 +168,25 @@ void readSheetHead(Book& book, int sheet) {
 
 namespace {
 
-// Notes the STANDARDWIDTH record just read; false when its data cannot be read.
-bool noteStandardWidth(RecordReader& in, SheetCache& cache) {
-    if (cache.standardWidth) return true;
-    if (!in.fetch(2)) return false;
-    if (in.fetched >= 2) cache.standardWidth = recordData(in).u16(0);
-    return true;
+// Notes the STANDARDWIDTH record r.
+void noteStandardWidth(const RecordView& r, SheetCache& cache) {
+    if (!cache.standardWidth && r.fetched >= 2) cache.standardWidth = r.bytes().u16(0);
 }
 
 // Passes over the sheet's records from its BOF, substreams left out, calling
-// visit(in) for each until it returns false or the sheet's EOF.
+// visit for each until the sheet's EOF.
 template <typename Visit>
 void passSheet(Book& book, int sheet, size_t peek, Visit&& visit) {
     const int64_t start = sheetStart(book, sheet);
     RecordReader in(*book.file);
     in.seek(start);
-    bool goOn = true;
     for (;;) {
-        const bool stopped = in.scan(peek, [&](RecordReader& r) {
+        const bool stopped = in.scan(peek, [&](const RecordView& r) {
             if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
-            goOn = visit(r);
-            return goOn;
+            visit(r);
+            return true;
         });
-        if (!stopped || !goOn || in.opcode == op::EOF_) return;
+        if (!stopped || in.opcode == op::EOF_) return;
         if (in.at != start && !in.skipSubstream()) return;
     }
 }
@@ -177,12 +197,13 @@ void scanCells(Book& book, int sheet) {
     SheetCache& cache = sheetCache(book, sheet);
     if (cache.cellsScanned) return;
     cache.cellsScanned = true;
-    passSheet(book, sheet, 4, [&](RecordReader& in) {
-        if (isCellRecord(in.opcode)) {
-            if (in.fetched >= 2) noteExtent(book, cache, in.opcode, in.length, recordData(in));
-            return true;
+    CellNotes notes(book, cache);
+    passSheet(book, sheet, 4, [&](const RecordView& r) {
+        if (isCellRecord(r.opcode)) {
+            if (r.fetched >= 2) notes.note(r.opcode, r.length, r.bytes());
+        } else if (r.opcode == op::STANDARDWIDTH) {
+            noteStandardWidth(r, cache);
         }
-        return in.opcode != op::STANDARDWIDTH || noteStandardWidth(in, cache);
     });
 }
 
@@ -193,33 +214,33 @@ void walkSheet(Book& book, int sheet) {
     // The extent and order are noted once, whichever pass comes first.
     const bool noteCells = !cache.cellsScanned;
     cache.cellsScanned = true;
+    CellNotes notes(book, cache);
     int lastCellRow = -1;
     // Cells come row by row: the span of the row met last is at hand.
     auto lastSpan = cache.cellSpans.end();
-    passSheet(book, sheet, 16, [&](RecordReader& in) {
-        const uint16_t opcode = in.opcode;
+    passSheet(book, sheet, 16, [&](const RecordView& r) {
+        const uint16_t opcode = r.opcode;
         if (isCellRecord(opcode)) {
-            if (in.fetched < 2) return true;
-            lastCellRow = recordData(in).u16(0);
-            if (noteCells) noteExtent(book, cache, opcode, in.length, recordData(in));
+            if (r.fetched < 2) return;
+            lastCellRow = r.bytes().u16(0);
+            if (noteCells) notes.note(opcode, r.length, r.bytes());
             if (lastSpan == cache.cellSpans.end() || lastSpan->first != lastCellRow) {
                 // Rows mostly come in order: a new one goes at the end without a search.
                 const size_t spans = cache.cellSpans.size();
-                lastSpan = cache.cellSpans.try_emplace(cache.cellSpans.end(), lastCellRow, CellSpan{in.at, in.end()});
-                if (cache.cellSpans.size() != spans) return true;
+                lastSpan = cache.cellSpans.try_emplace(cache.cellSpans.end(), lastCellRow, CellSpan{r.at, r.end()});
+                if (cache.cellSpans.size() != spans) return;
             }
-            lastSpan->second.begin = std::min(lastSpan->second.begin, in.at);
-            lastSpan->second.end = std::max(lastSpan->second.end, in.end());
+            lastSpan->second.begin = std::min(lastSpan->second.begin, r.at);
+            lastSpan->second.end = std::max(lastSpan->second.end, r.end());
         } else if (followsFormula(opcode)) {
             if (lastSpan != cache.cellSpans.end() && lastSpan->first == lastCellRow)
-                lastSpan->second.end = std::max(lastSpan->second.end, in.end());
+                lastSpan->second.end = std::max(lastSpan->second.end, r.end());
         } else if (opcode == op::ROW) {
-            if (in.fetched >= 2)
-                cache.walkedRows.try_emplace(cache.walkedRows.end(), recordData(in).u16(0), rowInfo(recordData(in)));
+            if (r.fetched >= 2)
+                cache.walkedRows.try_emplace(cache.walkedRows.end(), r.bytes().u16(0), rowInfo(r.bytes()));
         } else if (opcode == op::STANDARDWIDTH) {
-            return noteStandardWidth(in, cache);
+            noteStandardWidth(r, cache);
         }
-        return true;
     });
 }
 

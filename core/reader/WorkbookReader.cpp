@@ -22,15 +22,14 @@ bool sheetProtected(BookFile& file) {
         in.seek(e.position);
         if (!in.header() || in.opcode != op::BOF) continue;
         bool protect = false, password = false;
-        while (in.header() && in.opcode != op::EOF_) {
-            if (in.opcode == op::BOF) {
-                if (!in.skipSubstream()) break;
-                continue;
-            }
-            if (in.opcode != op::PROTECT && in.opcode != op::PASSWORD) continue;
-            if (!in.fetch(2)) break;
-            const bool set = recordData(in).u16(0) != 0;
-            (in.opcode == op::PROTECT ? protect : password) |= set;
+        // Straight through the sheet's records; a BOF or its EOF stops the scan.
+        while (in.scan(2, [&](const RecordView& r) {
+            if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
+            if (r.opcode == op::PROTECT || r.opcode == op::PASSWORD)
+                (r.opcode == op::PROTECT ? protect : password) |= r.bytes().u16(0) != 0;
+            return true;
+        })) {
+            if (in.opcode == op::EOF_ || !in.skipSubstream()) break;
         }
         if (protect && password) return true;
     }
