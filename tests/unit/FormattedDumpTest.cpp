@@ -29,12 +29,19 @@ const std::vector<double> kNumberValues = {0, 3, -3, 0.5, 1234.5678, -1234.5678,
 const std::vector<double> kDateValues = {39045.5, 43831.25, 44197.75, 36526, 45000.6, 40000.125, 41640.375, 42000.5};
 const char* const kShownCsv = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1";
 const char* const kRealBooks[] = {"gnumeric", "libreoffice"};
+// xlrd's sample book (python3-xlrd's examples), its sheets by position.
+const char* const kXlrdBook = "xlrd-namesdemo";
+const char* const kXlrdSheets[] = {"Sheet1", "Sheet2", "Sheet3", "Seamus O'Reilly"};
 
 // Cells where LibreOffice shows something else; in each the spreadsheet
 // whose files these are shows what we show.
-const char* const kGeneral =
-    "General: LibreOffice writes three exponent digits (1E+020), shows 16 digits where the spreadsheet keeps 15 "
-    "and keeps small numbers plain past the 11 characters of a standard column (0.0000012345)";
+const char* const kGeneralExponent = "General writes two exponent digits (1E+20); LibreOffice writes three (1E+020)";
+const char* const kGeneralSmall =
+    "General keeps a small number plain only while it fits the 11 characters of a standard column, else the E form "
+    "(1.2345E-06); LibreOffice keeps it plain (0.0000012345)";
+const char* const kGeneralLarge =
+    "General shows at most 15 significant digits, from 10^15 in the E form (the spreadsheet, tied to the column's "
+    "width, shows 1.23457E+15 in a standard column); LibreOffice writes a 16th digit the spreadsheet never shows";
 const char* const kTrailingPoint =
     "#.## and 0.###E+0 keep their point when no decimals show (3., 3.E+0), and 0 under #.## shows as \".\"";
 const char* const kNegativeZero = "a negative number rounded to zero keeps its sign (-0), LibreOffice drops it";
@@ -43,10 +50,16 @@ const char* const kFraction =
     "rounds half up to 1/8";
 const char* const kAmPmCase = "A/P shows as written, upper case; LibreOffice writes a/p";
 const char* const kBeforeFirstDay = "a negative date cannot be shown (###)";
-const char* const kSecondsRounded = "seconds are rounded, not cut (8.64 s shows as 09)";
+const char* const kSecondsRounded =
+    "a time is rounded to the nearest second (8.64 s shows as 09, 23:59:59.9 as 0:00:00); LibreOffice cuts the "
+    "fraction of a second off";
 const char* const kLeapDay1900 =
     "serials before 61 count from 1900-01-00 with the leap day 1900-02-29 that never was; LibreOffice counts "
     "from 1899-12-30";
+
+const char* const kRecalculated =
+    "a formula shows the result the file holds, as the spreadsheet opening it does: LibreOffice computes its own "
+    "(Err:508 where it cannot read the formula, 1 and 0 for TRUE and FALSE, today's date for TODAY())";
 
 struct KnownDifference {
     const char* code;  // or, in the real books, the row's label
@@ -54,9 +67,9 @@ struct KnownDifference {
     const char* reason;
 };
 const KnownDifference kKnownLibreOffice[] = {
-    {"General", "1E+20", kGeneral},
-    {"General", "1234567890123456", kGeneral},
-    {"General", "0.0000012345", kGeneral},
+    {"General", "1E+20", kGeneralExponent},
+    {"General", "1234567890123456", kGeneralLarge},
+    {"General", "0.0000012345", kGeneralSmall},
     {"0", "-0.4", kNegativeZero},
     {"#.##", "0", kTrailingPoint},
     {"#.##", "3", kTrailingPoint},
@@ -114,6 +127,11 @@ const KnownDifference kKnownLibreOffice[] = {
     {"Sixteenths", "0.03", kFraction},
     {"Sixteenths", "10", kFraction},
     {"Time 24", "0.123456", kSecondsRounded},
+    // xlrd's sample book: LibreOffice recalculates what the file holds as results.
+    {"Sheet3", "9876", kRecalculated},
+    {"Sheet3", "TRUE", kRecalculated},
+    {"Sheet3", "FALSE", kRecalculated},
+    {"Sheet3", "39058", kRecalculated},
 };
 
 // One cell of a corpus as we and the two oracles show it.
@@ -224,12 +242,16 @@ Table shownByGnumeric(const std::string& path) {
 std::string at(const Table& t, size_t row, size_t col) {
     return row < t.size() && col < t[row].size() ? t[row][col] : std::string();
 }
+const std::vector<std::string>& at(const Table& t, size_t row) {
+    static const std::vector<std::string> none;
+    return row < t.size() ? t[row] : none;
+}
 
 // Counts the cells that agree with one oracle, also counting equal cells
 // once, and prints every difference with its reason; a difference no
 // decided reason covers fails.
 void judge(const std::vector<Cell>& cells, const std::string& part, const std::string& oracle,
-           std::string Cell::*shown, const char* (*reason)(const Cell&)) {
+           std::string Cell::*shown, const char* (*reason)(const Cell&), size_t minimumPercent = 97) {
     size_t count = 0, agreeing = 0;
     std::set<std::tuple<std::string, std::string, std::string, std::string>> distinct, distinctAgreeing;
     std::string report;
@@ -253,7 +275,7 @@ void judge(const std::vector<Cell>& cells, const std::string& part, const std::s
                 agreeing, count, distinctAgreeing.size(), distinct.size(), report.c_str());
     // The decided differences are 3 % of the cells.
     if (oracle == "LibreOffice") {
-        EXPECT_GE(agreeing * 100, count * 97) << part;
+        EXPECT_GE(agreeing * 100, count * minimumPercent) << part;
     }
 }
 
@@ -273,8 +295,12 @@ void compareOracles(const std::vector<Cell>& cells, const std::string& part) {
                 report.c_str());
 }
 
-Table dumped(const std::string& book, bool formatted) {
-    RunResult r = formatted ? run({kDump, "--formatted", book}) : run({kDump, book});
+Table dumped(const std::string& book, bool formatted, int sheet = -1) {
+    std::vector<std::string> args = {kDump};
+    if (formatted) args.push_back("--formatted");
+    if (sheet >= 0) args.push_back("--sheet=" + std::to_string(sheet));
+    args.push_back(book);
+    RunResult r = run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     Table t = parseCsv(r.out);
     if (!t.empty()) t.erase(t.begin());  // the "# Sheet" line
@@ -323,6 +349,7 @@ TEST(FormattedDump, AgreesWithLibreOfficeAndGnumericAsShown) {
     // One LibreOffice run for all books.
     std::vector<std::string> books = {path};
     for (const char* name : kRealBooks) books.push_back(fixture("real_formats/" + std::string(name) + ".xls"));
+    books.push_back(fixture("real_formats/" + std::string(kXlrdBook) + ".xls"));
     ASSERT_TRUE(convertWithLibreOffice(books, kShownCsv, tmp.dir().string()));
 
     // The case table: the row's code, the value written in each column.
@@ -360,5 +387,22 @@ TEST(FormattedDump, AgreesWithLibreOfficeAndGnumericAsShown) {
             for (size_t k = 0; k < ours[i].size(); ++k)
                 cells.push_back({at(plain, i, 0), at(plain, i, k), false, at(ours, i, k), at(lo, i, k), at(gn, i, k)});
         judgeAll(cells, name, gnumeric);
+    }
+    // xlrd's sample book, sheet by sheet: the sheet's name, each value as the plain dump gives it.
+    {
+        const std::string book = fixture("real_formats/" + std::string(kXlrdBook) + ".xls");
+        std::vector<Cell> cells;
+        for (size_t sheet = 0; sheet < std::size(kXlrdSheets); ++sheet) {
+            const std::string name = kXlrdSheets[sheet];
+            const Table ours = dumped(book, true, static_cast<int>(sheet));
+            const Table plain = dumped(book, false, static_cast<int>(sheet));
+            const Table lo = parseCsv(slurp(tmp.path(std::string(kXlrdBook) + "-" + name + ".csv")));
+            for (size_t i = 0; i < std::max(ours.size(), lo.size()); ++i)
+                for (size_t k = 0; k < std::max(at(ours, i).size(), at(lo, i).size()); ++k)
+                    cells.push_back({name, at(plain, i, k), false, at(ours, i, k), at(lo, i, k), {}});
+        }
+        ASSERT_GE(cells.size(), 50u);
+        // Its formula cells (every difference) are an eighth of its cells.
+        judge(cells, "xlrd", "LibreOffice", &Cell::libreOffice, libreOfficeReason, 85);
     }
 }
