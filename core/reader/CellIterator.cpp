@@ -187,7 +187,8 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
     int lastRow = -1, rowCol = -1;
     for (;;) {
         // Straight through the cell records; BOF and EOF stop the scan.
-        const bool stopped = in.scan(4, [&](const RecordView& r) {
+        static constexpr OpcodeSet kWanted = cellRecordsAnd({op::BOF, op::EOF_});
+        const bool stopped = in.scan(4, kWanted, [&](const RecordView& r) {
             if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
             int row = 0, first = 0, last = 0;
             if (!valueColumns(*book, r.opcode, r.length, r.bytes(), row, first, last)) return true;

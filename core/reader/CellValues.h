@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/reader/OpcodeSet.h"
 #include "core/records/Opcodes.h"
 
 namespace xls {
@@ -11,6 +12,14 @@ namespace xls {
 // become FORMULA (their cell head and cached result lie where FORMULA's do).
 inline uint16_t cellOpcode(uint16_t opcode) {
     return opcode == op::FORMULA3 || opcode == op::FORMULA4 ? op::FORMULA : opcode;
+}
+
+// The records of the cell table that start with row and column, and the
+// others given, for scans that look at nothing else.
+constexpr OpcodeSet cellRecordsAnd(std::initializer_list<uint16_t> others) {
+    return OpcodeSet{op::BLANK, op::NUMBER, op::LABEL, op::LABELSST, op::RK, op::FORMULA, op::FORMULA3, op::FORMULA4,
+                     op::MULRK, op::MULBLANK, op::BOOLERR, op::RSTRING}
+        .add(others);
 }
 
 // Records of the cell table that start with row and column.

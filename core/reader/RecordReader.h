@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/engine/BookFile.h"
+#include "core/reader/OpcodeSet.h"
 #include "core/reader/ReadState.h"
 
 namespace xls {
@@ -61,13 +62,14 @@ public:
     bool skipSubstream();
 
     // The records from position(), read as header() and fetch(peek) would,
-    // each given to visit as a RecordView, straight from the stream window
-    // while they lie inside it. visit must not read the book's stream. When
-    // visit returns false, the reader stands on that record as after read()
-    // (position() is the next one) and scan returns true; false where read()
-    // would have failed.
+    // straight from the stream window while they lie inside it: those whose
+    // opcode is in wanted (others may come too) are given to visit as a
+    // RecordView, the rest are stepped over. visit must not read the book's
+    // stream. When visit returns false, the reader stands on that record as
+    // after read() (position() is the next one) and scan returns true; false
+    // where read() would have failed.
     template <typename Visit>
-    bool scan(size_t peek, Visit&& visit);
+    bool scan(size_t peek, const OpcodeSet& wanted, Visit&& visit);
 
 private:
     static StreamWindow& windowOf(BookFile& file) {
@@ -118,7 +120,7 @@ struct RecordView {
 };
 
 template <typename Visit>
-bool RecordReader::scan(size_t peek, Visit&& visit) {
+bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
     for (;;) {
         // The records that lie whole (up to peek bytes of data) in the window.
         const uint8_t* base = window_.bytes.data();
@@ -128,11 +130,16 @@ bool RecordReader::scan(size_t peek, Visit&& visit) {
         if (position >= start) {
             for (size_t offset = static_cast<size_t>(position - start); offset + 4 <= held;) {
                 const uint8_t* head = base + offset;
-                const uint16_t size = getU16(head + 2);
+                const uint16_t code = getU16(head), size = getU16(head + 2);
+                if (size > kMaxRecordLength || position + 4 + size > end_) return false;
+                if (!wanted.has(code)) {
+                    position += 4 + size;
+                    offset += 4 + size;
+                    continue;
+                }
                 const size_t n = size < peek ? size : peek;
                 if (offset + 4 + n > held) break;
-                if (size > kMaxRecordLength || position + 4 + size > end_) return false;
-                const RecordView record{getU16(head), size, head + 4, n, position};
+                const RecordView record{code, size, head + 4, n, position};
                 position += 4 + size;
                 offset += 4 + size;
                 if (!visit(record)) {

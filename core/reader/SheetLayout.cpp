@@ -174,14 +174,15 @@ void noteStandardWidth(const RecordView& r, SheetCache& cache) {
 }
 
 // Passes over the sheet's records from its BOF, substreams left out, calling
-// visit for each until the sheet's EOF.
+// visit for those in wanted (at least) until the sheet's EOF.
 template <typename Visit>
-void passSheet(Book& book, int sheet, size_t peek, Visit&& visit) {
+void passSheet(Book& book, int sheet, size_t peek, OpcodeSet wanted, Visit&& visit) {
+    wanted.add({op::BOF, op::EOF_});
     const int64_t start = sheetStart(book, sheet);
     RecordReader in(*book.file);
     in.seek(start);
     for (;;) {
-        const bool stopped = in.scan(peek, [&](const RecordView& r) {
+        const bool stopped = in.scan(peek, wanted, [&](const RecordView& r) {
             if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
             visit(r);
             return true;
@@ -198,7 +199,7 @@ void scanCells(Book& book, int sheet) {
     if (cache.cellsScanned) return;
     cache.cellsScanned = true;
     CellNotes notes(book, cache);
-    passSheet(book, sheet, 4, [&](const RecordView& r) {
+    passSheet(book, sheet, 4, cellRecordsAnd({op::STANDARDWIDTH}), [&](const RecordView& r) {
         if (isCellRecord(r.opcode)) {
             if (r.fetched >= 2) notes.note(r.opcode, r.length, r.bytes());
         } else if (r.opcode == op::STANDARDWIDTH) {
@@ -218,7 +219,8 @@ void walkSheet(Book& book, int sheet) {
     int lastCellRow = -1;
     // Cells come row by row: the span of the row met last is at hand.
     auto lastSpan = cache.cellSpans.end();
-    passSheet(book, sheet, 16, [&](const RecordView& r) {
+    const OpcodeSet wanted = cellRecordsAnd({op::STANDARDWIDTH, op::ROW, op::STRING, op::SHRFMLA, op::ARRAY, op::TABLE});
+    passSheet(book, sheet, 16, wanted, [&](const RecordView& r) {
         const uint16_t opcode = r.opcode;
         if (isCellRecord(opcode)) {
             if (r.fetched < 2) return;

@@ -23,7 +23,8 @@ bool sheetProtected(BookFile& file) {
         if (!in.header() || in.opcode != op::BOF) continue;
         bool protect = false, password = false;
         // Straight through the sheet's records; a BOF or its EOF stops the scan.
-        while (in.scan(2, [&](const RecordView& r) {
+        static constexpr OpcodeSet kWanted{op::BOF, op::EOF_, op::PROTECT, op::PASSWORD};
+        while (in.scan(2, kWanted, [&](const RecordView& r) {
             if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
             if (r.opcode == op::PROTECT || r.opcode == op::PASSWORD)
                 (r.opcode == op::PROTECT ? protect : password) |= r.bytes().u16(0) != 0;

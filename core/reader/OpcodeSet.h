@@ -1,0 +1,27 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+namespace xls {
+
+// Record opcodes looked up in one step; opcodes from 0x1000 up (chart
+// records) always count as in the set.
+class OpcodeSet {
+public:
+    constexpr OpcodeSet(std::initializer_list<uint16_t> opcodes) { add(opcodes); }
+    constexpr OpcodeSet& add(std::initializer_list<uint16_t> opcodes) {
+        for (uint16_t opcode : opcodes)
+            if (opcode < kLimit) bits_[opcode >> 6] |= uint64_t{1} << (opcode & 63);
+        return *this;
+    }
+    constexpr bool has(uint16_t opcode) const {
+        return opcode >= kLimit || ((bits_[opcode >> 6] >> (opcode & 63)) & 1) != 0;
+    }
+
+private:
+    static constexpr uint16_t kLimit = 0x1000;
+    std::array<uint64_t, kLimit / 64> bits_{};
+};
+
+}  // namespace xls
