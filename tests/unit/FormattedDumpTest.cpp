@@ -34,7 +34,8 @@ const char* const kXlrdBook = "xlrd-namesdemo";
 const char* const kXlrdSheets[] = {"Sheet1", "Sheet2", "Sheet3", "Seamus O'Reilly"};
 
 // Cells where LibreOffice shows something else; in each the spreadsheet
-// whose files these are shows what we show.
+// whose files these are shows what we show, or (General past 15 digits, which
+// it ties to the column's width) LibreOffice strays further from it.
 const char* const kGeneralExponent = "General writes two exponent digits (1E+20); LibreOffice writes three (1E+020)";
 const char* const kGeneralSmall =
     "General keeps a small number plain only while it fits the 11 characters of a standard column, else the E form "
