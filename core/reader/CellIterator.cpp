@@ -148,31 +148,6 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
     }
 }
 
-// The columns first..last of a record that decode makes cells that are not
-// blank of; false for every record it passes over or makes blank cells of.
-bool valueColumns(const Book& book, uint16_t recordOpcode, size_t length, RecordData d, int& row, int& first, int& last) {
-    const uint16_t opcode = cellOpcode(recordOpcode);
-    if (!isCellRecord(opcode) || opcode == op::BLANK || opcode == op::MULBLANK || length < 6) return false;
-    row = d.u16(0);
-    first = last = d.u16(2);
-    if (row >= book.rowLimit() || first >= kColumnLimit || length < valueRecordMinimum(opcode)) return false;
-    switch (opcode) {
-    case op::NUMBER:
-    case op::FORMULA:
-    case op::RK:
-    case op::LABELSST:
-    case op::BOOLERR:
-    case op::LABEL:
-    case op::RSTRING: return true;
-    case op::MULRK: {
-        const int count = std::min(static_cast<int>((length - 6) / 6), kColumnLimit - first);
-        last = first + count - 1;
-        return count > 0;
-    }
-    default: return false;
-    }
-}
-
 }  // namespace
 
 int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
@@ -185,13 +160,23 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
     RecordReader in(*book->file);
     in.seek(start);
     int lastRow = -1, rowCol = -1;
+    const int rowLimit = book->rowLimit();
+    // The records decode makes cells that are not blank of; BOF and EOF stop the scan.
+    static constexpr OpcodeSet kWanted{op::NUMBER, op::FORMULA,  op::FORMULA3, op::FORMULA4, op::RK, op::LABELSST,
+                                       op::BOOLERR, op::LABEL,   op::RSTRING,  op::MULRK,    op::BOF, op::EOF_};
     for (;;) {
-        // Straight through the cell records; BOF and EOF stop the scan.
-        static constexpr OpcodeSet kWanted = cellRecordsAnd({op::BOF, op::EOF_});
         const bool stopped = in.scan(4, kWanted, [&](const RecordView& r) {
             if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
-            int row = 0, first = 0, last = 0;
-            if (!valueColumns(*book, r.opcode, r.length, r.bytes(), row, first, last)) return true;
+            const RecordData d = r.bytes();
+            if (r.length < valueRecordMinimum(cellOpcode(r.opcode)) || !d.has(4)) return true;
+            const int row = d.u16(0), first = d.u16(2);
+            if (row >= rowLimit || first >= kColumnLimit) return true;
+            int last = first;
+            if (r.opcode == op::MULRK) {
+                const int count = std::min(static_cast<int>((r.length - 6) / 6), kColumnLimit - first);
+                if (count <= 0) return true;
+                last = first + count - 1;
+            }
             if (row < lastRow || (row == lastRow && first <= rowCol)) inOrder = false;
             lastRow = row;
             rowCol = last;

@@ -5,8 +5,8 @@
 
 namespace xls {
 
-// Record opcodes looked up in one step; opcodes from 0x1000 up (chart
-// records) always count as in the set.
+// A set of record opcodes below 0x1000 (the records a sheet's own scans look
+// for; chart records lie above), each looked up in one step.
 class OpcodeSet {
 public:
     constexpr OpcodeSet(std::initializer_list<uint16_t> opcodes) { add(opcodes); }
@@ -16,7 +16,7 @@ public:
         return *this;
     }
     constexpr bool has(uint16_t opcode) const {
-        return opcode >= kLimit || ((bits_[opcode >> 6] >> (opcode & 63)) & 1) != 0;
+        return opcode < kLimit && ((bits_[opcode >> 6] >> (opcode & 63)) & 1) != 0;
     }
 
 private:

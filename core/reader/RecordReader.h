@@ -63,8 +63,8 @@ public:
 
     // The records from position(), read as header() and fetch(peek) would,
     // straight from the stream window while they lie inside it: those whose
-    // opcode is in wanted (others may come too) are given to visit as a
-    // RecordView, the rest are stepped over. visit must not read the book's
+    // opcode is in wanted are given to visit as a RecordView, the rest are
+    // stepped over. visit must not read the book's
     // stream. When visit returns false, the reader stands on that record as
     // after read() (position() is the next one) and scan returns true; false
     // where read() would have failed.
@@ -156,7 +156,7 @@ bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
         // One record past the window's end, through the ordinary reads.
         next_ = position;
         if (!header() || !fetch(peek)) return false;
-        if (!visit(RecordView{opcode, length, data_, fetched, at})) return true;
+        if (wanted.has(opcode) && !visit(RecordView{opcode, length, data_, fetched, at})) return true;
     }
 }
 

@@ -200,11 +200,9 @@ void scanCells(Book& book, int sheet) {
     cache.cellsScanned = true;
     CellNotes notes(book, cache);
     passSheet(book, sheet, 4, cellRecordsAnd({op::STANDARDWIDTH}), [&](const RecordView& r) {
-        if (isCellRecord(r.opcode)) {
-            if (r.fetched >= 2) notes.note(r.opcode, r.length, r.bytes());
-        } else if (r.opcode == op::STANDARDWIDTH) {
-            noteStandardWidth(r, cache);
-        }
+        // Past BOF and EOF, only cell records and STANDARDWIDTH come here.
+        if (r.opcode == op::STANDARDWIDTH) noteStandardWidth(r, cache);
+        else notes.note(r.opcode, r.length, r.bytes());
     });
 }
 
