@@ -53,6 +53,7 @@ for ((round = 1; round <= runs; round++)); do
   echo "round $round of $runs" >&2
   timed "write W, rows" "$bin/xls_jobs" write "$work/out.xls" 1
   timed "write W, columns" "$bin/xls_jobs" write "$work/out.xls" 1 columns
+  timed "write W, RK numbers" "$bin/xls_jobs" write "$work/rk.xls" 1 rk
   timed "xlwt write W" "${peers[@]}" xlwt-write "$work/xlwt.xls" 1
   timed "cp W" cp "$work/W.xls" "$work/copy.xls"
   timed "read W" "$bin/xls_jobs" read "$work/W.xls"
@@ -82,10 +83,14 @@ done
 echo
 echo "write W vs xlwt, CPU:               $(ratio "$(c "xlwt write W")" "$(c "write W, rows")") x faster"
 echo "write W vs cp, wall:                $(ratio "$(w "write W, rows")" "$(w "cp W")") x the copy"
+echo "write W vs cp, CPU:                 $(ratio "$(c "write W, rows")" "$(c "cp W")") x the copy"
+echo "W with RK numbers:                  $(stat -c %s "$work/rk.xls") bytes against $(stat -c %s "$work/W.xls")" \
+  "($(awk -v a="$(stat -c %s "$work/rk.xls")" -v b="$(stat -c %s "$work/W.xls")" 'BEGIN { printf "%.1f", 100 * (1 - a / b) }') % smaller)"
 echo "read W vs xlrd, CPU:                $(ratio "$(c "xlrd read W")" "$(c "read W")") x faster"
 echo "read W vs cat, wall:                $(ratio "$(w "read W")" "$(w "cat W")") x the cat"
 echo "xlsdump vs the iterator, wall:      $(ratio "$(w "xlsdump W")" "$(w "read W")") x"
 echo "change one cell vs write W, wall:   $(ratio "$(w "change one cell of W")" "$(w "write W, rows")") x"
+echo "change one cell vs write W, CPU:    $(ratio "$(c "change one cell of W")" "$(c "write W, rows")") x"
 echo "xlstmo vs ssconvert, wall:          $(ratio "$(w "ssconvert CSV")" "$(w "xlstmo CSV")") x faster"
 echo "xlsrender last vs first screen:     $(ratio "$(w "xlsrender last screen")" "$(w "xlsrender first screen")") x"
 if [ "${XLS_PEERS_QUICK:-0}" != 1 ]; then

@@ -1,6 +1,7 @@
 // The jobs the peer comparison times, one per process:
-//   xls_jobs write PATH [SHEETS] [columns]   the bench book (65536 x 16 a sheet), row by row
-//                                            or column by column
+//   xls_jobs write PATH [SHEETS] [columns|rk] the bench book (65536 x 16 a sheet), row by row,
+//                                            column by column, or row by row with numbers
+//                                            as RK records
 //   xls_jobs read PATH                       every cell of every sheet through the iterator
 //   xls_jobs change PATH                     opens the book for change, writes one cell, closes
 #include <cstdio>
@@ -71,10 +72,13 @@ int change(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && !std::strcmp(argv[1], "write"))
-        return write(argv[2], argc > 3 ? std::stoi(argv[3]) : 1, argc > 4 && !std::strcmp(argv[4], "columns"));
+    if (argc >= 3 && !std::strcmp(argv[1], "write")) {
+        const char* how = argc > 4 ? argv[4] : "";
+        if (!std::strcmp(how, "rk") && XE_SetWriteOption(XE_WRITE_RK, 1) != 0) return 1;
+        return write(argv[2], argc > 3 ? std::stoi(argv[3]) : 1, !std::strcmp(how, "columns"));
+    }
     if (argc == 3 && !std::strcmp(argv[1], "read")) return read(argv[2]);
     if (argc == 3 && !std::strcmp(argv[1], "change")) return change(argv[2]);
-    std::fprintf(stderr, "usage: xls_jobs write PATH [SHEETS] [columns] | read PATH | change PATH\n");
+    std::fprintf(stderr, "usage: xls_jobs write PATH [SHEETS] [columns|rk] | read PATH | change PATH\n");
     return 2;
 }

@@ -73,6 +73,23 @@ XLSQRB2_API int XE_SetTextEncoding(int codePage);
 /* 932 or 65001. */
 XLSQRB2_API int XE_GetTextEncoding(void);
 
+/* ---- Write options ---- */
+
+/* Options of XE_SetWriteOption. */
+enum XeWriteOption {
+    /* 1: a number written afterwards that an RK record holds exactly (its
+       top 30 bits, a whole number below 2^29 in size, or either divided by
+       100) is stored as an RK record of 10 data bytes instead of a NUMBER
+       record of 14; other numbers stay NUMBER records. Readers get the same
+       value back either way. 0, the default, writes every number as NUMBER. */
+    XE_WRITE_RK = 1
+};
+/* Sets a write option for the whole process; it applies to the cells written
+   from then on, in every open book. 0, -34 unknown option or value. */
+XLSQRB2_API int XE_SetWriteOption(int option, int value);
+/* The option's value, -34 for an unknown option. */
+XLSQRB2_API int XE_GetWriteOption(int option);
+
 /* ---- Fonts and number formats ---- */
 
 /* Replaces row 0..4 of the default fonts that books created afterwards start with. 0, -34 bad row, -31 name over 32 bytes. */

@@ -1,5 +1,6 @@
 #include "core/engine/CellWriter.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,8 +47,19 @@ int writeInt(Book& book, int sheetIndex, int col, int row, int32_t value, int xf
                       [&](int x) { return records::rk(row, col, x, records::rkFromInt(value)); });
 }
 
+namespace {
+std::atomic<bool> rkNumbersOn{false};
+}  // namespace
+
+void setRkNumbers(bool on) { rkNumbersOn.store(on, std::memory_order_relaxed); }
+bool rkNumbers() { return rkNumbersOn.load(std::memory_order_relaxed); }
+
 int writeDouble(Book& book, int sheetIndex, int col, int row, double value, int xf) {
     if (value == 0 || std::isnan(value)) value = 0.0;  // -0.0 and NaN are stored as +0.0
+    if (rkNumbers())
+        if (const auto rk = records::rkFromDouble(value))
+            return insertCell(book, sheetIndex, col, row, xf, op::RK,
+                              [&](int x) { return records::rk(row, col, x, *rk); });
     return insertCell(book, sheetIndex, col, row, xf, op::NUMBER,
                       [&](int x) { return records::number(row, col, x, value); });
 }

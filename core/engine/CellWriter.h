@@ -14,6 +14,10 @@ struct Sheet;
 int writeString(Book& book, int sheet, int col, int row, const char* text, int xf);
 int writeInt(Book& book, int sheet, int col, int row, int32_t value, int xf);
 int writeDouble(Book& book, int sheet, int col, int row, double value, int xf);
+// For the whole process: numbers written afterwards that an RK value holds
+// exactly become RK records instead of NUMBER records (off by default).
+void setRkNumbers(bool on);
+bool rkNumbers();
 // Appends a raw record to the sheet's tail.
 int writeBin(Book& book, int sheet, int opcode, int length, const void* data);
 

@@ -168,7 +168,7 @@ KeyedRecordList::Row* KeyedRecordList::existingRow(int row) const {
     return found.empty() ? nullptr : &found;
 }
 
-KeyedRecordList::Row& KeyedRecordList::rowFor(int row) {
+KeyedRecordList::Row& KeyedRecordList::newRow(int row) {
     auto r = static_cast<uint16_t>(row);
     size_t block = r >> 8;
     if (block >= index_.size()) index_.resize(block + 1);
@@ -291,8 +291,43 @@ void KeyedRecordList::compactIfWasteful() {
     abandoned_ = 0;
 }
 
-void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength,
-                             int row, int, int) {
+bool KeyedRecordList::appendPlainCell(uint16_t opcode, uint16_t length, const uint8_t* payload, int row) {
+    const int col = getU16(payload + 2) & 0xFF;
+    Row& cells = rowFor(row);
+    if (!cells.empty()) {
+        const StoredRecord& last = cells.back();
+        if (isPlainCell(last.opcode()) || isFormula(last.opcode())) {
+            if ((getU16(last.payload() + 2) & 0xFF) >= col) return false;
+        } else if (records::isMulti(last.opcode()) || last.colKey() >= Columns{col, col}.key()) {
+            return false;
+        }
+    }
+    const uint32_t bytes = 4u + length;
+    const uint32_t capacity = cells.capacity();
+    const uint64_t used = uint64_t{cells.used_} + bytes;
+    if (used > capacity) {
+        // Growing in place only: the row that must move goes the general way.
+        if (!cells.data_ || used + kEndMark > std::numeric_limits<uint32_t>::max() ||
+            !arena_.extend(cells.data_, capacity, static_cast<size_t>(used - capacity)))
+            return false;
+        held_ += used - capacity;
+    }
+    uint8_t* at = cells.data_ + cells.used_;
+    putU16(at, opcode);
+    putU16(at + 2, length);
+    std::memcpy(at + 4, payload, length);
+    const uint32_t offset = cells.used_;
+    cells.used_ = static_cast<uint32_t>(used);
+    cells.setLast(offset);
+    cells.setCapacity(std::max<uint32_t>(static_cast<uint32_t>(used), capacity));
+    if (cells.capacity() >= cells.used_ + kEndMark) cells.data_[cells.used_] = cells.data_[cells.used_ + 1] = 0;
+    size_ += bytes;
+    ++count_;
+    return true;
+}
+
+void KeyedRecordList::insertAnyRecord(uint16_t opcode, uint16_t length, const uint8_t* payload,
+                                      size_t payloadLength, int row) {
     Bytes padded;
     if (payloadLength < length) {  // a short payload is filled up with zeros
         padded.assign(length, 0);
@@ -387,10 +422,14 @@ void KeyedRecordList::insert(uint16_t opcode, uint16_t length, const uint8_t* pa
 StoredRecord* KeyedRecordList::find(int row, int col) {
     Row* cells = existingRow(row);
     if (!cells) return nullptr;
+    // A row filled a column at a time is asked for the column after its last record.
+    const StoredRecord& last = cells->back();
+    if (columnsOf(last.opcode(), last.payload(), last.length()).last < col) return nullptr;
     StoredRecord* found = nullptr;
     for (StoredRecord& r : *cells) {
-        if (r.firstCol() > col) break;
-        if (covers(r, col)) found = &r;
+        const Columns c = columnsOf(r.opcode(), r.payload(), r.length());
+        if (c.first > col) break;
+        if (col <= c.last) found = &r;
     }
     return found;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/records/Bytes.h"
+#include "core/records/Opcodes.h"
 #include "platform/LargeBlock.h"
 
 namespace xls {
@@ -139,7 +140,14 @@ public:
     // repeat them. Throws std::bad_alloc and then leaves the list unchanged.
     // References to records of the row are no longer valid afterwards.
     void insert(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength, int row,
-                int firstCol, int lastCol);
+                int /*firstCol*/, int /*lastCol*/) {
+        // A plain cell after the last one of its row, appended where the row
+        // ends: the common case, without the general way's searches.
+        if (payloadLength >= length && length >= 6 && isPlainCell(opcode) &&
+            appendPlainCell(opcode, length, payload, row))
+            return;
+        insertAnyRecord(opcode, length, payload, payloadLength, row);
+    }
     template <typename Data>
     void insert(uint16_t opcode, const Data& data, int row, int firstCol, int lastCol) {
         insert(opcode, static_cast<uint16_t>(data.size()), data.data(), data.size(), row, firstCol, lastCol);
@@ -243,8 +251,26 @@ private:
         bool spareMapped_ = false;  // the rest of the current block is mapped memory not yet handed back
     };
 
+    // Cell records that cover one column and carry no records of their own.
+    static bool isPlainCell(uint16_t opcode) {
+        switch (opcode) {
+        case op::BLANK: case op::NUMBER: case op::LABEL: case op::BOOLERR: case op::RK: case op::LABELSST:
+        case op::RSTRING:
+            return true;
+        default:
+            return false;
+        }
+    }
+    void insertAnyRecord(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength, int row);
     // The row's records, made when absent; a direct look-up, not a tree search.
-    Row& rowFor(int row);
+    Row& rowFor(int row) {
+        const auto r = static_cast<uint16_t>(row);
+        const size_t block = r >> 8;
+        if (block < index_.size() && index_[block]) [[likely]]
+            return (*index_[block])[r & 0xFF];
+        return newRow(row);
+    }
+    Row& newRow(int row);
     Row* existingRow(int row) const;
     // Replaces bytes [at, at + oldBytes) of the row with the record made of
     // header and body (nothing when both are empty), moving the row when it
@@ -252,6 +278,10 @@ private:
     void splice(Row& row, uint32_t at, uint32_t oldBytes, const uint8_t* header, const uint8_t* body,
                 uint32_t bodyBytes, bool formula);
     void compactIfWasteful();
+    // Appends a plain cell record (not a formula, MULRK or MULBLANK) of at
+    // least 6 bytes when it comes after the last record of its row and the
+    // row's range has or can grow the room in place; false when it did nothing.
+    bool appendPlainCell(uint16_t opcode, uint16_t length, const uint8_t* payload, int row);
 
     static constexpr int kRowSlots = 0x10000;
     // Two-level index by row number: 256 blocks of 256 rows, made on demand.

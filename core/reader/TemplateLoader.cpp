@@ -11,6 +11,7 @@
 #include "core/records/FormulaWalk.h"
 #include "core/records/Opcodes.h"
 #include "core/records/SheetRecords.h"
+#include "core/records/TextEncoding.h"
 #include "core/records/XfDecoder.h"
 #include "core/records/CellAttr.h"
 
@@ -299,7 +300,14 @@ private:
             if (d.has(8)) textCell(d, opcode, lengthPrefixedText(d, 6, biff8_));
             break;
         case op::LABELSST:
-            if (d.has(10)) textCell(d, opcode, sharedString(tpl_.strings, d.u32(6)));
+            if (d.has(10)) {
+                // Only a marker's text is wanted; any other cell is kept as it is.
+                const std::u16string* text = tpl_.strings.fileString(d.u32(6));
+                if (text && text->starts_with(u"**"))
+                    textCell(d, opcode, textFromUtf16(*text));
+                else
+                    insertCell(opcode, d.p, d.n, d.u16(0), d.u16(2), d.u16(2));
+            }
             break;
         case op::FORMULA:
             formula(d);

@@ -15,6 +15,30 @@ double rkToDouble(uint32_t rk) {
     return (rk & 1) ? v / 100.0 : v;
 }
 
+std::optional<uint32_t> rkFromDouble(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    auto bitsOf = [](double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return bits;
+    };
+    constexpr uint64_t kLowBits = (uint64_t{1} << 34) - 1;  // what the RK form of a double drops
+    const uint64_t bits = bitsOf(v);
+    if ((bits & kLowBits) == 0) return static_cast<uint32_t>(bits >> 32);
+    if (v >= kRkMin && v <= kRkMax && v == std::trunc(v)) return rkFromInt(static_cast<int32_t>(v));
+    // Hundredths (v * 100 may round away from the whole number whose
+    // hundredth v is): a candidate counts only when dividing gives v back.
+    const double hundred = v * 100.0;
+    const double whole = std::nearbyint(hundred);
+    if (whole >= kRkMin && whole <= kRkMax)
+        if (const uint32_t rk = rkFromInt(static_cast<int32_t>(whole)) | 1u; bitsOf(rkToDouble(rk)) == bits)
+            return rk;
+    if ((bitsOf(hundred) & kLowBits) == 0)
+        if (const uint32_t rk = static_cast<uint32_t>(bitsOf(hundred) >> 32) | 1u; bitsOf(rkToDouble(rk)) == bits)
+            return rk;
+    return std::nullopt;
+}
+
 Piece multiPiece(uint16_t opcode, const uint8_t* data, int firstCol, int from, int to) {
     int row = getU16(data);
     bool isRk = opcode == op::MULRK;

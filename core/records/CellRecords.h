@@ -49,6 +49,10 @@ inline uint32_t rkFromInt(int32_t v) { return static_cast<uint32_t>(v) * 4u + 2u
 
 // A decoded RK value.
 double rkToDouble(uint32_t rk);
+// The RK value that decodes to exactly v, bit for bit, if one does: the top
+// 30 bits of v, an integer, or either of them divided by 100. Infinities are
+// left to NUMBER records.
+std::optional<uint32_t> rkFromDouble(double v);
 
 inline bool isMulti(uint16_t opcode) { return opcode == op::MULRK || opcode == op::MULBLANK; }
 inline bool carriesXf(uint16_t opcode) {

@@ -213,6 +213,29 @@ TEST(KeyedRecordList, EveryWritingOrderGivesTheSameBytes) {
     EXPECT_EQ(churned.lastRow(), kRows - 1);
 }
 
+// A cell put after the last record of its row takes the short way only
+// when that record ends before its column: after a MULRK it comes after or
+// splits it, after a formula the STRING record stays with the formula.
+TEST(KeyedRecordList, CellsAfterTheLastRecordOfTheirRow) {
+    KeyedRecordList list;
+    const Bytes multi = mulRk(0, 2, 5);
+    list.insert(op::MULRK, multi, 0, 2, 5);
+    list.insert(op::RK, records::rk(0, 7, 15, 2), 0, 7, 7);
+    list.insert(op::RK, records::rk(0, 8, 15, 2), 0, 8, 8);
+    list.insert(op::NUMBER, records::number(0, 8, 15, 0.5), 0, 8, 8);  // equal key: replaced
+    list.insert(op::BLANK, records::blank(0, 3, 15), 0, 3, 3);
+    const Bytes f = formulaWithString(1, 4);
+    list.insert(op::FORMULA, 30, f.data(), f.size(), 1, 4, 4);
+    list.insert(op::NUMBER, records::number(1, 6, 15, 2.5), 1, 6, 6);
+    list.insert(op::BLANK, records::blank(1, 5, 15), 1, 5, 5);
+    EXPECT_EQ(shape(list), (std::vector<std::string>{"0:638:2-2", "0:513:3-3", "0:189:4-5", "0:638:7-7",
+                                                     "0:515:8-8", "1:6:4-4", "1:513:5-5", "1:515:6-6"}));
+    EXPECT_EQ(list.rowRecords(1)->front().streamSize(), 44u);
+    EXPECT_EQ(list.size(), 14u + 10u + (4u + 18u) + 14u + 18u + 44u + 10u + 18u);
+    EXPECT_EQ(list.count(), 8u);
+    EXPECT_DOUBLE_EQ(getF64(list.find(0, 8)->payload() + 6), 0.5);
+}
+
 TEST(KeyedRecordList, AMovedFromListStartsAfresh) {
     KeyedRecordList a;
     a.insert(op::RK, records::rk(1, 1, 15, 2), 1, 1, 1);
