@@ -13,6 +13,7 @@
 #include "core/styles/AttrIndex.h"
 #include "core/records/BookRecords.h"
 #include "core/records/CellAttr.h"
+#include "core/records/XfRecord.h"
 
 namespace xls {
 
@@ -31,7 +32,7 @@ struct Book {
     RecordList globalsHead;  // BOF .. BOOKBOOL
     std::vector<records::Font> fonts;  // FONT records in list order (index 4 is skipped)
     std::vector<records::Format> formats;
-    RecordList xfs;
+    std::vector<records::XfFields> xfs;    // XF n is xfs[n]
     std::vector<CellAttr> xfDescriptions;  // looks of XF 21 upward, never written
     AttrIndex xfLookup;                    // finds an entry of xfDescriptions by its look
     RecordList styles;

@@ -12,6 +12,7 @@
 #include "core/records/Opcodes.h"
 #include "core/records/BookRecords.h"
 #include "core/records/SheetRecords.h"
+#include "core/records/XfRecord.h"
 
 namespace xls {
 namespace {
@@ -301,6 +302,16 @@ void writeSheet(StreamWriter& out, const Sheet& sheet) {
     out.list(sheet.tail);
 }
 
+// The FONT, FORMAT and XF records in their stream order, encoded from the book's fields.
+RecordList lookRecords(const Book& book) {
+    const bool b8 = book.isBiff8();
+    RecordList out;
+    for (const records::Font& f : book.fonts) out.append(op::FONT, records::encodeFont(f, b8));
+    for (const records::Format& f : book.formats) out.append(op::FORMAT, records::encodeFormat(f, b8));
+    for (const records::XfFields& x : book.xfs) out.append(op::XF, records::encodeXfFields(x, b8));
+    return out;
+}
+
 }  // namespace
 
 int writeBook(Book& book) {
@@ -330,14 +341,9 @@ int writeBook(Book& book) {
         book.boundSheets.append(op::BOUNDSHEET, boundSheetFor(book, sheet));
     }
 
-    RecordList fonts;
-    for (const records::Font& f : book.fonts) fonts.append(op::FONT, records::encodeFont(f, b8));
-    RecordList formats;
-    for (const records::Format& f : book.formats) formats.append(op::FORMAT, records::encodeFormat(f, b8));
-
-    uint64_t total = book.globalsHead.size() + fonts.size() + book.boundSheets.size() + formats.size() +
-                     book.xfs.size() + book.styles.size() + book.globalsTail.size() + book.palette.size() +
-                     book.externals.size();
+    const RecordList looks = lookRecords(book);
+    uint64_t total = book.globalsHead.size() + looks.size() + book.boundSheets.size() + book.styles.size() +
+                     book.globalsTail.size() + book.palette.size() + book.externals.size();
     book.useSelfs.clear();
     book.countryRecalc.clear();
     book.extSst.clear();
@@ -382,9 +388,7 @@ int writeBook(Book& book) {
     book.file->expectStreamSize(total);
     StreamWriter out(*book.file);
     writeGlobalsHead(out, book);
-    out.list(fonts);
-    out.list(formats);
-    out.list(book.xfs);
+    out.list(looks);
     out.list(book.styles);
     out.list(book.palette);
     if (b8) out.list(book.useSelfs);

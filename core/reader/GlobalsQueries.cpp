@@ -5,6 +5,7 @@
 #include "core/reader/ReadText.h"
 #include "core/reader/RecordReader.h"
 #include "core/reader/WorkbookReader.h"
+#include "core/records/BookRecords.h"
 #include "core/records/Opcodes.h"
 #include "core/records/XfDecoder.h"
 
@@ -20,82 +21,74 @@ void walkGlobals(Book& book, Visit&& visit) {
         if (!visit(in.opcode, recordData(in))) break;
 }
 
+// A text of a record of the book in the interfaces' encoding.
+std::string storedTextOf(const Book& book, const records::StoredText& s) {
+    const BiffText& t = s.text;
+    if (book.isBiff8()) return biffChars(t.bytes.data(), t.bytes.size(), t.charCount, t.wide);
+    return codePageText(std::string_view(reinterpret_cast<const char*>(t.bytes.data()), t.bytes.size()),
+                        book.file->codePage);
+}
+
 }  // namespace
 
-int xfAttr(Book& owner, int xfIndex, CellAttr& attr) {
-    Book* const book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
+int xfAttr(Book& book, int xfIndex, CellAttr& attr) {
+    if (int r = checkReadBook(book); r != kOk) return r;
     if (xfIndex < 0) xfIndex = 15;
     int seen = 0, result = kBadAttribute;
-    const bool biff8 = book->isBiff8();
-    walkGlobals(*book, [&](uint16_t opcode, RecordData d) {
+    const bool biff8 = book.isBiff8();
+    walkGlobals(book, [&](uint16_t opcode, RecordData d) {
         if (opcode == op::STYLE) return false;
         if (opcode != op::XF) return true;
         if (seen++ != xfIndex) return true;
-        records::decodeXf(d.p, d.n, biff8, attr);
+        records::xfLook(records::salvageXf(d.p, d.n, biff8), biff8, attr);
         result = kOk;
         return false;
     });
     return result;
 }
 
-int fontInfo(Book& owner, int fontIndex, FontInfo& font) {
-    Book* const book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
+int fontInfo(Book& book, int fontIndex, FontInfo& font) {
+    if (int r = checkReadBook(book); r != kOk) return r;
     int index = 0, result = kBadAttribute;
-    const bool biff8 = book->isBiff8();
-    walkGlobals(*book, [&](uint16_t opcode, RecordData d) {
+    const bool biff8 = book.isBiff8();
+    walkGlobals(book, [&](uint16_t opcode, RecordData d) {
         if (opcode == op::FORMAT) return false;
         if (opcode != op::FONT) return true;
         const int current = index++;
         if (index == 4) ++index;  // index 4 is never used
         if (current != fontIndex) return true;
-        font.points = d.u16(0) / 20.0;
-        const uint16_t options = d.u16(2), colour = d.u16(4), weight = d.u16(6), escapement = d.u16(8);
-        font.color = colour == 0x7FFF ? 0 : colour;
-        font.underline = d.u8(10);
-        font.style = (weight != 400 ? 1 : 0) | (options & 0x0002 ? 2 : 0) | (options & 0x0008 ? 4 : 0) |
-                     (escapement & 1 ? 8 : 0) | (escapement & 2 ? 16 : 0);
-        const size_t count = d.u8(14);
-        if (biff8)
-            font.name = d.n > 16 ? biffChars(d.p + 16, d.n - 16, count, d.u8(15) & 1) : std::string{};
-        else
-            font.name = d.n > 15 ? codePageText(std::string_view(reinterpret_cast<const char*>(d.p + 15),
-                                                                   std::min(count, d.n - 15)),
-                                                  book->file->codePage)
-                                 : std::string{};
+        const records::Font f = records::salvageFont(d.p, d.n, biff8);
+        const records::FontHead& head = f.head;
+        font.points = head.height / 20.0;
+        font.color = head.colour == 0x7FFF ? 0 : head.colour;
+        font.underline = head.underline;
+        font.style = (head.weight != 400 ? 1 : 0) | (head.options & 0x0002 ? 2 : 0) | (head.options & 0x0008 ? 4 : 0) |
+                     (head.escapement & 1 ? 8 : 0) | (head.escapement & 2 ? 16 : 0);
+        font.name = storedTextOf(book, f.name);
         result = kOk;
         return false;
     });
     return result;
 }
 
-int formatText(Book& owner, int formatIndex, std::string& text) {
-    Book* const book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
+int formatText(Book& book, int formatIndex, std::string& text) {
+    if (int r = checkReadBook(book); r != kOk) return r;
     int result = kBadAttribute;
-    const bool biff8 = book->isBiff8();
-    walkGlobals(*book, [&](uint16_t opcode, RecordData d) {
+    const bool biff8 = book.isBiff8();
+    walkGlobals(book, [&](uint16_t opcode, RecordData d) {
         if (opcode == op::XF) return false;
         if (opcode != op::FORMAT || !d.has(3) || d.u16(0) != formatIndex) return true;
-        if (biff8) {
-            text = d.n > 5 ? biffChars(d.p + 5, d.n - 5, d.u16(2), d.u8(4) & 1) : std::string{};
-        } else {
-            const size_t count = d.u8(2);
-            text = codePageText(std::string_view(reinterpret_cast<const char*>(d.p + 3), std::min(count, d.n - 3)),
-                                book->file->codePage);
-        }
+        text = storedTextOf(book, records::salvageFormat(d.p, d.n, biff8)->code);  // d holds the index
         result = kOk;
         return false;
     });
     return result;
 }
 
-int attrCounts(Book& owner, int& xfCount, int& formatCount, int& fontCount) {
-    Book* const book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
+int attrCounts(Book& book, int& xfCount, int& formatCount, int& fontCount) {
+    if (int r = checkReadBook(book); r != kOk) return r;
     xfCount = formatCount = fontCount = 0;
-    walkGlobals(*book, [&](uint16_t opcode, RecordData) {
+    walkGlobals(book, [&](uint16_t opcode, RecordData) {
         xfCount += opcode == op::XF;
         formatCount += opcode == op::FORMAT;
         fontCount += opcode == op::FONT;

@@ -8,15 +8,14 @@
 
 namespace xls {
 
-int mergedAreas(Book& owner, int sheet, std::vector<MergedRange>& out) {
+int mergedAreas(Book& book, int sheet, std::vector<MergedRange>& out) {
     out.clear();
-    Book* const book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
-    if (sheet < 0 || sheet >= book->sheetCount()) return kBadParameter;
+    if (int r = checkReadBook(book); r != kOk) return r;
+    if (sheet < 0 || sheet >= book.sheetCount()) return kBadParameter;
     // BIFF5 has no merged cells.
-    if (!book->isBiff8()) return kOk;
-    const int64_t start = sheetStart(*book, sheet);
-    RecordReader in(*book->file);
+    if (!book.isBiff8()) return kOk;
+    const int64_t start = sheetStart(book, sheet);
+    RecordReader in(*book.file);
     in.seek(start);
     while (in.header()) {
         if (in.opcode == op::EOF_) break;
@@ -32,7 +31,7 @@ int mergedAreas(Book& owner, int sheet, std::vector<MergedRange>& out) {
             const size_t at = 2 + 8 * k;
             const MergedRange area{d.u16(at), d.u16(at + 2), d.u16(at + 4), d.u16(at + 6)};
             if (area.lastRow < area.firstRow || area.lastCol < area.firstCol) continue;
-            if (area.lastRow >= book->rowLimit() || area.lastCol >= kColumnLimit) continue;
+            if (area.lastRow >= book.rowLimit() || area.lastCol >= kColumnLimit) continue;
             if (area.firstRow == area.lastRow && area.firstCol == area.lastCol) continue;
             out.push_back(area);
         }

@@ -18,21 +18,19 @@ namespace xls {
 namespace {
 
 // A read book and one of its sheets, validated as readCell does.
-int checkSheet(Book& owner, int sheet, Book*& book) {
-    book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
-    if (sheet < 0 || sheet >= book->sheetCount()) return kBadParameter;
-    book->currentSheet = sheet;
+int checkSheet(Book& book, int sheet) {
+    if (int r = checkReadBook(book); r != kOk) return r;
+    if (sheet < 0 || sheet >= book.sheetCount()) return kBadParameter;
+    book.currentSheet = sheet;
     return kOk;
 }
 
 // Validation of the queries that answer 1 for a sheet above the count.
-int checkSheetLoose(Book& owner, int sheet, Book*& book) {
-    book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
-    if (sheet > book->sheetCount()) return 1;
-    if (sheet < 0 || sheet >= book->sheetCount()) return kCannotOpen;
-    book->currentSheet = sheet;
+int checkSheetLoose(Book& book, int sheet) {
+    if (int r = checkReadBook(book); r != kOk) return r;
+    if (sheet > book.sheetCount()) return 1;
+    if (sheet < 0 || sheet >= book.sheetCount()) return kCannotOpen;
+    book.currentSheet = sheet;
     return kOk;
 }
 
@@ -130,14 +128,13 @@ Found cellValue(Book& book, RecordReader& in, int col, int row, CellValue& out) 
 
 }  // namespace
 
-int readCell(Book& owner, int sheet, int col, int row, CellValue& out) {
-    Book* book = nullptr;
-    if (int r = checkSheet(owner, sheet, book); r != kOk) return r;
-    if (col < 0 || col >= kColumnLimit || row < 0 || row >= book->rowLimit()) return kCellNotFound;
-    std::optional<CellScan> scan = locateRow(*book, sheet, row);
+int readCell(Book& book, int sheet, int col, int row, CellValue& out) {
+    if (int r = checkSheet(book, sheet); r != kOk) return r;
+    if (col < 0 || col >= kColumnLimit || row < 0 || row >= book.rowLimit()) return kCellNotFound;
+    std::optional<CellScan> scan = locateRow(book, sheet, row);
     if (!scan) return kCellNotFound;
-    const int64_t start = sheetStart(*book, sheet);
-    RecordReader in(*book->file);
+    const int64_t start = sheetStart(book, sheet);
+    RecordReader in(*book.file);
     in.seek(scan->begin);
     while (in.position() < scan->end && in.read()) {
         const uint16_t opcode = in.opcode;
@@ -148,7 +145,7 @@ int readCell(Book& owner, int sheet, int col, int row, CellValue& out) {
         }
         if (!isCellRecord(opcode)) continue;
         out = CellValue{};
-        switch (cellValue(*book, in, col, row, out)) {
+        switch (cellValue(book, in, col, row, out)) {
         case Found::Yes: return kOk;
         case Found::Error: return kCachedError;
         case Found::No: break;
@@ -157,19 +154,17 @@ int readCell(Book& owner, int sheet, int col, int row, CellValue& out) {
     return kCellNotFound;
 }
 
-int sheetName(Book& owner, int sheet, std::string& name) {
-    Book* book = nullptr;
-    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
-    name = book->file->sheetEntries[static_cast<size_t>(sheet)].name;
+int sheetName(Book& book, int sheet, std::string& name) {
+    if (int r = checkSheetLoose(book, sheet); r != kOk) return r;
+    name = book.file->sheetEntries[static_cast<size_t>(sheet)].name;
     return kOk;
 }
 
-int maxData(Book& owner, int sheet, int& colCount, int& rowCount) {
-    Book* book = nullptr;
-    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
-    const bool biff8 = book->isBiff8();
-    const int64_t start = sheetStart(*book, sheet);
-    RecordReader in(*book->file);
+int maxData(Book& book, int sheet, int& colCount, int& rowCount) {
+    if (int r = checkSheetLoose(book, sheet); r != kOk) return r;
+    const bool biff8 = book.isBiff8();
+    const int64_t start = sheetStart(book, sheet);
+    RecordReader in(*book.file);
     in.seek(start);
     bool found = false;
     while (!found && in.header()) {
@@ -183,16 +178,16 @@ int maxData(Book& owner, int sheet, int& colCount, int& rowCount) {
         const auto dims = records::decodeDimensions(in.data(), in.fetched, biff8);
         if (!dims) continue;
         // Limits past the sheet's grid are cut to it.
-        rowCount = static_cast<int>(std::min<uint32_t>(dims->lastRowPlus1, static_cast<uint32_t>(book->rowLimit())));
+        rowCount = static_cast<int>(std::min<uint32_t>(dims->lastRowPlus1, static_cast<uint32_t>(book.rowLimit())));
         colCount = static_cast<int>(std::min<uint32_t>(dims->lastColPlus1, kColumnLimit));
         found = true;
     }
     // Writers leave DIMENSIONS out or make it too small: the extent covers
     // every cell the sheet holds as well. The ROW records vouch for it when
     // they agree with DIMENSIONS; else the cells are looked at.
-    SheetCache& cache = sheetCache(*book, sheet);
-    if (found && !cache.cellsScanned && rowsConfirmExtent(*book, sheet, rowCount, colCount)) return kOk;
-    scanCells(*book, sheet);
+    SheetCache& cache = sheetCache(book, sheet);
+    if (found && !cache.cellsScanned && rowsConfirmExtent(book, sheet, rowCount, colCount)) return kOk;
+    scanCells(book, sheet);
     if (!found && cache.cellRows == 0) return kCannotOpen;
     if (!found) rowCount = colCount = 0;
     rowCount = std::max(rowCount, cache.cellRows);
@@ -200,11 +195,10 @@ int maxData(Book& owner, int sheet, int& colCount, int& rowCount) {
     return kOk;
 }
 
-int cellOrder(Book& owner, int sheet) {
-    Book* book = nullptr;
-    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
-    scanCells(*book, sheet);
-    return sheetCache(*book, sheet).cellsInOrder ? 1 : 0;
+int cellOrder(Book& book, int sheet) {
+    if (int r = checkSheetLoose(book, sheet); r != kOk) return r;
+    scanCells(book, sheet);
+    return sheetCache(book, sheet).cellsInOrder ? 1 : 0;
 }
 
 namespace {
@@ -246,41 +240,38 @@ int standardWidth(Book& book, int sheet) {
 
 }  // namespace
 
-int colWidth(Book& owner, int sheet, int col) {
-    Book* book = nullptr;
-    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
+int colWidth(Book& book, int sheet, int col) {
+    if (int r = checkSheetLoose(book, sheet); r != kOk) return r;
     if (col < 0 || col >= kColumnLimit) return kBadPosition;
-    ReadState& state = *book->file->readState;
+    ReadState& state = *book.file->readState;
     if (state.widthSheet != sheet) {
-        book->readPosition[0] = 0;
+        book.readPosition[0] = 0;
         state.widthSheet = sheet;
     }
-    const int64_t start = sheetStart(*book, sheet);
-    const int64_t from = book->readPosition[0] > 0 ? book->readPosition[0] : start;
-    if (auto width = colInfoWidth(*book, sheet, col, from)) return *width;
+    const int64_t start = sheetStart(book, sheet);
+    const int64_t from = book.readPosition[0] > 0 ? book.readPosition[0] : start;
+    if (auto width = colInfoWidth(book, sheet, col, from)) return *width;
     // The column's COLINFO may lie before where the last query stopped.
     if (from != start)
-        if (auto width = colInfoWidth(*book, sheet, col, start)) return *width;
-    book->readPosition[0] = 0;
-    return standardWidth(*book, sheet);
+        if (auto width = colInfoWidth(book, sheet, col, start)) return *width;
+    book.readPosition[0] = 0;
+    return standardWidth(book, sheet);
 }
 
-double rowHeight(Book& owner, int sheet, int row) {
-    Book* book = nullptr;
-    if (int r = checkSheetLoose(owner, sheet, book); r != kOk) return r;
-    if (const std::optional<RowInfo> found = rowRecord(*book, sheet, row))
+double rowHeight(Book& book, int sheet, int row) {
+    if (int r = checkSheetLoose(book, sheet); r != kOk) return r;
+    if (const std::optional<RowInfo> found = rowRecord(book, sheet, row))
         return (found->options & 0x0020) ? 0.0 : found->height / 20.0;
-    const SheetCache& cache = sheetCache(*book, sheet);
+    const SheetCache& cache = sheetCache(book, sheet);
     return cache.defaultRowHeight ? *cache.defaultRowHeight / 20.0 : 13.5;
 }
 
-int pageMode(Book& owner, int sheet, PageMode& out) {
-    Book* book = nullptr;
-    if (int r = checkSheet(owner, sheet, book); r != kOk) return r;
+int pageMode(Book& book, int sheet, PageMode& out) {
+    if (int r = checkSheet(book, sheet); r != kOk) return r;
     out.margins = {};
     std::array<bool, 4> seen{};
     int result = kCannotOpen;
-    walkSheetHead(*book, sheet, sheetStart(*book, sheet), [&](RecordReader& in) {
+    walkSheetHead(book, sheet, sheetStart(book, sheet), [&](RecordReader& in) {
         const uint16_t opcode = in.opcode;
         int margin = opcode == op::LEFTMARGIN ? 0 : opcode == op::TOPMARGIN ? 1 : opcode == op::RIGHTMARGIN ? 2
                    : opcode == op::BOTTOMMARGIN ? 3 : -1;
@@ -309,10 +300,9 @@ int pageMode(Book& owner, int sheet, PageMode& out) {
     return result;
 }
 
-int bookVersion(Book& owner) {
-    Book* const book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
-    return book->isBiff8() ? 1 : 0;
+int bookVersion(Book& book) {
+    if (int r = checkReadBook(book); r != kOk) return r;
+    return book.isBiff8() ? 1 : 0;
 }
 
 }  // namespace xls

@@ -13,6 +13,7 @@
 #include "core/records/SheetRecords.h"
 #include "core/records/TextEncoding.h"
 #include "core/records/XfDecoder.h"
+#include "core/records/XfRecord.h"
 #include "core/records/CellAttr.h"
 
 namespace xls {
@@ -41,37 +42,13 @@ bool isDrawingRecord(uint16_t opcode) {
     }
 }
 
-// A stored XF body read into a look, as the attribute table keeps it.
-// A FONT record of the template. One too short for its name (reported by the
-// decoder) still takes its place in the list, so that the XF records' font
-// numbers keep pointing where they did: the head bytes it has, no name.
-records::Font loadedFont(RecordData d, bool biff8) {
-    if (auto font = records::decodeFont(d.p, d.n, biff8)) return std::move(*font);
-    Bytes head(records::kFontHeadSize, 0);
-    std::copy(d.p, d.p + std::min(d.n, head.size()), head.begin());
-    records::Font font;
-    font.head = *records::decodeFontHead(head);
-    return font;
-}
-
-// A FORMAT record of the template; one too short for its code keeps its
-// number with an empty code.
-records::Format loadedFormat(RecordData d, bool biff8) {
-    if (auto format = records::decodeFormat(d.p, d.n, biff8)) return std::move(*format);
-    records::Format format;
-    format.index = d.u16(0);
-    return format;
-}
-
-CellAttr xfLook(RecordData d, bool biff8) {
+// The look of a template's XF, as the attribute table keeps it.
+CellAttr xfLook(const records::XfFields& xf, bool biff8) {
     CellAttr a = initialAttr();
-    Bytes body(d.p, d.p + std::min<size_t>(d.n, 20));
-    body.resize(20, 0);
-    // System colours 64 and 65 of the background word decode as 0 and 1.
-    const size_t backAt = biff8 ? 18 : 8;
-    putU16(body.data() + backAt, getU16(body.data() + backAt) & ~0x2000u);
-    records::decodeXf(body.data(), body.size(), biff8, a);
-    a.protection = static_cast<int16_t>(getU16(body.data() + 4));
+    records::XfFields fields = xf;
+    fields.backColour &= 0x3F;  // system colours 64 and 65 of the background decode as 0 and 1
+    records::xfLook(fields, biff8, a);
+    a.protection = static_cast<int16_t>(records::xfTypeWord(xf));
     if (!biff8) {
         a.rotation = 999;
     }
@@ -445,7 +422,6 @@ bool loadGlobals(Book& book, BookFile& tpl, std::vector<records::StoredText>& st
     std::vector<Bytes> sstParts;
     uint16_t last = 0;
     bool fullDrawingGroup = false;
-    int xfCount = 0;
     uint32_t uniqueStrings = 0;
     while (in.read()) {
         const RecordData d = recordData(in);
@@ -453,10 +429,15 @@ bool loadGlobals(Book& book, BookFile& tpl, std::vector<records::StoredText>& st
         if (opcode == op::EOF_) break;
         switch (opcode) {
         case op::FILEPASS: return false;
-        case op::FONT: book.fonts.push_back(loadedFont(d, biff8)); break;
+        // Damaged FONT and XF records (reported) keep their places: their
+        // positions are the numbers that XFs and cells give.
+        case op::FONT: book.fonts.push_back(records::salvageFont(d.p, d.n, biff8)); break;
         case op::FORMAT:
-            book.formats.push_back(loadedFormat(d, biff8));
-            book.nextFormatIndex = std::max<int32_t>(book.nextFormatIndex, d.u16(0) + 1);
+            // A FORMAT is known by its own index; one without it goes.
+            if (auto format = records::salvageFormat(d.p, d.n, biff8)) {
+                book.nextFormatIndex = std::max<int32_t>(book.nextFormatIndex, format->index + 1);
+                book.formats.push_back(std::move(*format));
+            }
             break;
         case op::STYLE: book.styles.append(opcode, d.p, d.n); break;
         case op::BOUNDSHEET:
@@ -469,8 +450,8 @@ bool loadGlobals(Book& book, BookFile& tpl, std::vector<records::StoredText>& st
             fullDrawingGroup = d.n == kMaxRecordLength;
             break;
         case op::XF:
-            book.xfs.append(opcode, d.p, d.n);
-            if (++xfCount > 21) book.xfDescriptions.push_back(xfLook(d, biff8));
+            book.xfs.push_back(records::salvageXf(d.p, d.n, biff8));
+            if (book.xfs.size() > records::kBuiltInXfCount) book.xfDescriptions.push_back(xfLook(book.xfs.back(), biff8));
             break;
         case op::EXTERNCOUNT: case op::EXTERNSHEET: case op::NAME: case op::EXTERNNAME: case op::XCT:
         case op::CRN: case op::SUPBOOK:
@@ -530,9 +511,12 @@ bool loadGlobals(Book& book, BookFile& tpl, std::vector<records::StoredText>& st
     if (biff8) {
         book.file->recalcId = tpl.recalcId;
         book.file->templateXf = tpl.templateXf;
-        // A template whose first XF centres vertically makes centring the book's default.
-        const Bytes& xf = tpl.templateXf;
-        book.defaultVertAlign = (xf.size() >= 8 && getU16(xf.data() + 6) == 0x0010) ? 1 : 2;
+        // A template whose first XF centres vertically, and sets nothing else
+        // of its alignment and rotation, makes centring the book's default.
+        const auto centred = [](const records::XfFields& x) {
+            return x.horzAlign == 0 && !x.wrap && x.vertAlign == 1 && !x.justifyLast && x.rotation == 0;
+        };
+        book.defaultVertAlign = (!book.xfs.empty() && centred(book.xfs.front())) ? 1 : 2;
     }
     return true;
 }

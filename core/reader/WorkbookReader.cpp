@@ -71,12 +71,11 @@ std::unique_ptr<Book> openReadBook(const std::string& fileName) {
     return book;
 }
 
-int selectReadSheet(Book& owner, int sheetIndex) {
-    Book* const book = &owner;
-    if (int r = checkReadBook(owner); r != kOk) return r;
-    BookFile& file = *book->file;
+int selectReadSheet(Book& book, int sheetIndex) {
+    if (int r = checkReadBook(book); r != kOk) return r;
+    BookFile& file = *book.file;
     if (sheetIndex < 0 || sheetIndex >= file.readSheetCount()) return kNoSuchSheet;
-    const int64_t start = sheetStart(*book, sheetIndex);
+    const int64_t start = sheetStart(book, sheetIndex);
     if (start >= file.paged().end()) return kNoSuchSheet;
     file.paged().seek(start, 0);
     file.readState->pending = PendingCells{};

@@ -1,18 +1,58 @@
 #include "core/records/BookRecords.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/records/Check.h"
 #include "core/records/Opcodes.h"
+#include "core/records/TextEncoding.h"
 
 namespace xls::records {
 
+namespace {
+
+constexpr size_t kMaxCountByte = 255;
+
+// A text of the interfaces as a record stores it, cut to limit characters
+// (BIFF8) or limit bytes (BIFF5).
+StoredText cutStoredText(std::string_view text, size_t limit, bool biff8) {
+    if (biff8) return storedText(text.substr(0, limit), true);
+    StoredText s = storedText(text, false);
+    if (s.text.bytes.size() > limit) {
+        s.text.bytes.resize(limit);
+        s.text.charCount = static_cast<uint32_t>(limit);
+    }
+    return s;
+}
+
+}  // namespace
+
+bool sameCharacters(const StoredText& a, const StoredText& b) {
+    return a.text.charCount == b.text.charCount && a.text.bytes == b.text.bytes;
+}
+
 std::optional<Font> decodeFont(const uint8_t* data, size_t length, bool biff8) {
     if (!recordCheck(length >= kFontHeadSize, op::FONT, "length >= 14")) return std::nullopt;
-    auto head = decodeFontHead(Bytes(data, data + kFontHeadSize));
     size_t end = 0;
     auto name = readStoredText(data, length, kFontHeadSize, CountWidth::Byte, biff8, &end);
-    if (!recordCheck(head && name, op::FONT, "name fits the record")) return std::nullopt;
-    return Font{*head, std::move(*name), Bytes(data + end, data + length)};
+    if (!recordCheck(name.has_value(), op::FONT, "name fits the record")) return std::nullopt;
+    return Font{decodeFontHead(data), std::move(*name), Bytes(data + end, data + length)};
 }
+
+Font salvageFont(const uint8_t* data, size_t length, bool biff8) {
+    if (auto font = decodeFont(data, length, biff8)) return std::move(*font);
+    std::array<uint8_t, kFontHeadSize> head{};
+    std::copy_n(data, std::min(length, head.size()), head.begin());
+    Font font;
+    font.head = decodeFontHead(head.data());
+    return font;
+}
+
+Font makeFont(const FontHead& head, std::string_view name, bool biff8) {
+    return Font{head, cutStoredText(name.substr(0, kMaxCountByte), kMaxCountByte, biff8), {}};
+}
+
+bool sameFont(const Font& a, const Font& b) { return a.head == b.head && sameCharacters(a.name, b.name); }
 
 Bytes encodeFont(const Font& f, bool biff8) {
     ByteWriter out(kFontHeadSize + 2 + f.name.text.bytes.size());
@@ -37,6 +77,20 @@ Bytes encodeFormat(const Format& f, bool biff8) {
     out.raw(f.tail);
     return out.take();
 }
+
+std::optional<Format> salvageFormat(const uint8_t* data, size_t length, bool biff8) {
+    if (auto format = decodeFormat(data, length, biff8)) return format;
+    if (length < 2) return std::nullopt;
+    Format format;
+    format.index = getU16(data);
+    return format;
+}
+
+Format makeFormat(uint16_t index, std::string_view code, bool biff8) {
+    return Format{index, cutStoredText(code, biff8 ? 0xFFFF : kMaxCountByte, biff8), {}};
+}
+
+bool sameCode(const Format& a, const Format& b) { return sameCharacters(a.code, b.code); }
 
 std::optional<BoundSheet> decodeBoundSheet(const uint8_t* data, size_t length, bool biff8) {
     if (!recordCheck(length >= 7, op::BOUNDSHEET, "length >= 7")) return std::nullopt;

@@ -1,11 +1,8 @@
 #pragma once
-// FONT record body (0x0031): a fixed 14-byte head, then the name. BIFF5 keeps
-// the name as a length byte and code page 932 bytes; BIFF8 as a character
-// count, a flag byte (1 = UTF-16LE) and the characters.
+// The fixed 14-byte head of a FONT record (0x0031); the whole record, head
+// and name, is records::Font (BookRecords.h).
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "core/records/Bytes.h"
 
@@ -27,13 +24,7 @@ struct FontHead {
 constexpr size_t kFontHeadSize = 14;
 
 void appendFontHead(ByteWriter& out, const FontHead& head);
-// The whole body; names longer than a length byte can say are cut.
-Bytes font(const FontHead& head, std::string_view nameCp932, bool biff8);
-// The head of a stored body; nothing when the body is too short to hold one.
-std::optional<FontHead> decodeFontHead(const Bytes& body);
-
-// Equal fonts: same head, same name length (character count in BIFF8) and
-// same stored name bytes. The BIFF8 flag byte only matters through the bytes.
-bool fontsEqual(const Bytes& a, const Bytes& b, bool biff8);
+// The head stored in the kFontHeadSize bytes at data.
+FontHead decodeFontHead(const uint8_t* data);
 
 }  // namespace xls::records

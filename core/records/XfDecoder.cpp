@@ -1,16 +1,14 @@
 #include "core/records/XfDecoder.h"
 
-#include <algorithm>
-#include <array>
-
-#include "core/records/XfRecord.h"
+#include <utility>
 
 namespace xls::records {
 
 void decodeXf(const uint8_t* data, size_t length, bool biff8, CellAttr& a) {
-    std::array<uint8_t, XfFields::kBiff8Length> padded{};
-    std::copy_n(data, std::min(length, padded.size()), padded.begin());
-    const XfFields x = *decodeXfFields(padded.data(), padded.size(), biff8);
+    xfLook(salvageXf(data, length, biff8), biff8, a);
+}
+
+void xfLook(const XfFields& x, bool biff8, CellAttr& a) {
     a.font = static_cast<int16_t>(x.font);
     a.format = static_cast<int16_t>(x.format);
     a.horzAlign = x.horzAlign;

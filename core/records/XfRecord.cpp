@@ -1,5 +1,8 @@
 #include "core/records/XfRecord.h"
 
+#include <algorithm>
+#include <array>
+
 #include "core/records/Check.h"
 #include "core/records/Opcodes.h"
 
@@ -41,20 +44,25 @@ unsigned xfUsedFlags(const CellAttr& a, bool biff8, int defaultVertAlign) {
     return flags;
 }
 
-namespace {
+uint16_t xfTypeWord(const XfFields& x) {
+    return static_cast<uint16_t>(uint32_t{x.locked} | uint32_t{x.hidden} << 1 | uint32_t{x.style} << 2 |
+                                 uint32_t{x.lotusPrefix} << 3 | (x.parent & 0x0FFFu) << 4);
+}
 
-// A normalised look as the fields of a cell XF (parent style 0).
-XfFields fieldsOf(const CellAttr& a, bool biff8, int defaultVertAlign) {
+void setXfTypeWord(XfFields& x, uint16_t word) {
+    x.locked = word & 0x0001;
+    x.hidden = word & 0x0002;
+    x.style = word & 0x0004;
+    x.lotusPrefix = word & 0x0008;
+    x.parent = static_cast<uint16_t>(word >> 4);
+}
+
+XfFields xfFields(const CellAttr& a, bool biff8, int defaultVertAlign) {
     auto small = [](int v, int width) { return static_cast<uint8_t>(bits(v, width)); };
     XfFields x;
     x.font = static_cast<uint16_t>(bits(a.font, 16));
     x.format = static_cast<uint16_t>(bits(a.format, 16));
-    const uint32_t type = bits(a.protection, 16);
-    x.locked = type & 0x0001;
-    x.hidden = type & 0x0002;
-    x.style = type & 0x0004;
-    x.lotusPrefix = type & 0x0008;
-    x.parent = static_cast<uint16_t>(type >> 4);
+    setXfTypeWord(x, static_cast<uint16_t>(bits(a.protection, 16)));
     x.horzAlign = small(a.horzAlign, 3);
     x.wrap = bits(a.wrapText, 1);
     x.vertAlign = small(a.vertAlign, 3);
@@ -86,38 +94,31 @@ XfFields fieldsOf(const CellAttr& a, bool biff8, int defaultVertAlign) {
     return x;
 }
 
-}  // namespace
+Bytes xfBiff5(const CellAttr& a, int defaultVertAlign) { return encodeXfFields(xfFields(a, false, defaultVertAlign), false); }
 
-Bytes xfBiff5(const CellAttr& a, int defaultVertAlign) { return encodeXfFields(fieldsOf(a, false, defaultVertAlign), false); }
+Bytes xfBiff8(const CellAttr& a, int defaultVertAlign) { return encodeXfFields(xfFields(a, true, defaultVertAlign), true); }
 
-Bytes xfBiff8(const CellAttr& a, int defaultVertAlign) { return encodeXfFields(fieldsOf(a, true, defaultVertAlign), true); }
-
-Bytes builtInXf(int index, bool biff8, bool centred) {
-    static constexpr int kStyleFormats[5] = {9, 38, 40, 6, 8};  // XF 16..20
-    int font = 0, format = 0;
-    uint32_t typeWord = 0xFFF5;  // style XF, locked, parent 0xFFF
-    uint32_t used = 0xF4;        // the flags of the style XFs 1..14
+XfFields builtInXf(int index, bool biff8, bool centred) {
+    static constexpr uint16_t kStyleFormats[5] = {9, 38, 40, 6, 8};  // XF 16..20
+    XfFields x;
+    setXfTypeWord(x, 0xFFF5);  // style XF, locked, parent 0xFFF
+    x.used = kUsedFormat | kUsedAlignment | kUsedBorder | kUsedBackground | kUsedProtection;  // style XFs 1..14
     if (index == 0) {
-        used = 0;
+        x.used = 0;
     } else if (index == 15) {
-        typeWord = 0x0001;  // the default cell XF: locked, parent 0
-        used = 0;
+        setXfTypeWord(x, 0x0001);  // the default cell XF: locked, parent 0
+        x.used = 0;
     } else if (index >= 16) {
-        font = biff8 ? 1 : 5;
-        format = kStyleFormats[(index - 16) % 5];
-        used = 0xF8;
+        x.font = biff8 ? 1 : 5;
+        x.format = kStyleFormats[(index - 16) % 5];
+        x.used = kUsedFont | kUsedAlignment | kUsedBorder | kUsedBackground | kUsedProtection;
     } else if (index <= 4) {
-        font = index <= 2 ? 1 : 2;
+        x.font = index <= 2 ? 1 : 2;
     }
-    const uint32_t align = (biff8 && centred) ? 0x10 : 0x20;
-    ByteWriter w(biff8 ? 20 : 16);
-    w.u16(static_cast<uint32_t>(font)).u16(static_cast<uint32_t>(format)).u16(typeWord);
-    if (biff8) {
-        w.u8(align).u8(0).u8(0).u8(used).fill(0, 8).u16(0x20C0);
-    } else {
-        w.u8(align).u8(used).u16(0x20C0).fill(0, 6);
-    }
-    return w.take();
+    x.vertAlign = (biff8 && centred) ? 1 : 2;
+    x.patternColour = 64;
+    x.backColour = 65;
+    return x;
 }
 
 BuiltInStyle builtInStyle(int i) {
@@ -135,12 +136,7 @@ std::optional<XfFields> decodeXfFields(const uint8_t* data, size_t length, bool 
     XfFields x;
     x.font = getU16(data);
     x.format = getU16(data + 2);
-    const uint16_t type = getU16(data + 4);
-    x.locked = type & 0x0001;
-    x.hidden = type & 0x0002;
-    x.style = type & 0x0004;
-    x.lotusPrefix = type & 0x0008;
-    x.parent = static_cast<uint16_t>(type >> 4);
+    setXfTypeWord(x, getU16(data + 4));
     x.horzAlign = field(data[6], 0, 3);
     x.wrap = data[6] & 0x08;
     x.vertAlign = field(data[6], 4, 3);
@@ -187,15 +183,23 @@ std::optional<XfFields> decodeXfFields(const uint8_t* data, size_t length, bool 
         x.rightColour = field(sideColours, 7, 7);
         x.spare = static_cast<uint8_t>(field(fill, 14, 2) | field(sideColours, 14, 2) << 2);
     }
+    const size_t fixed = biff8 ? XfFields::kBiff8Length : XfFields::kBiff5Length;
+    x.tail.assign(data + fixed, data + length);
     return x;
+}
+
+XfFields salvageXf(const uint8_t* data, size_t length, bool biff8) {
+    if (auto x = decodeXfFields(data, length, biff8)) return std::move(*x);
+    std::array<uint8_t, XfFields::kBiff8Length> padded{};
+    std::copy_n(data, std::min(length, padded.size()), padded.begin());
+    return *decodeXfFields(padded.data(), padded.size(), biff8);
 }
 
 Bytes encodeXfFields(const XfFields& x, bool biff8) {
     auto b = [](uint32_t v, int width) { return v & ((1u << width) - 1u); };
     ByteWriter w(biff8 ? XfFields::kBiff8Length : XfFields::kBiff5Length);
     w.u16(x.font).u16(x.format);
-    w.u16(uint32_t{x.locked} | uint32_t{x.hidden} << 1 | uint32_t{x.style} << 2 | uint32_t{x.lotusPrefix} << 3 |
-          b(x.parent, 12) << 4);
+    w.u16(xfTypeWord(x));
     w.u8(b(x.horzAlign, 3) | uint32_t{x.wrap} << 3 | b(x.vertAlign, 3) << 4 | uint32_t{x.justifyLast} << 7);
     if (biff8) {
         w.u8(x.rotation);
@@ -214,6 +218,7 @@ Bytes encodeXfFields(const XfFields& x, bool biff8) {
         w.u16(b(x.topStyle, 3) | b(x.leftStyle, 3) << 3 | b(x.rightStyle, 3) << 6 | b(x.topColour, 7) << 9);
         w.u16(b(x.leftColour, 7) | b(x.rightColour, 7) << 7 | b(x.spare >> 2, 2) << 14);
     }
+    w.raw(x.tail);
     return w.take();
 }
 

@@ -59,20 +59,30 @@ struct XfFields {
     // at 8 and 14; BIFF8 bits 0-1 of the byte at 9, bit 9 of the word at 16
     // and bits 14-15 of the word at 18 (in that order from bit 0).
     uint8_t spare = 0;
+    Bytes tail;  // bytes some writers leave after the fields, kept as they stand
 
     bool operator==(const XfFields&) const = default;
 };
 
 // An XF body as its fields; nullopt (reported) when it is shorter than its
-// version's 16 or 20 bytes. Bytes after them are not read.
+// version's 16 or 20 bytes. Bytes after them go into tail.
 std::optional<XfFields> decodeXfFields(const uint8_t* data, size_t length, bool biff8);
 Bytes encodeXfFields(const XfFields& xf, bool biff8);
+// The fields of an XF that may be damaged: one too short (reported) reads as
+// if zero-filled to its version's length.
+XfFields salvageXf(const uint8_t* data, size_t length, bool biff8);
+
+// The word at 4 (protection, style flag, Lotus prefix, parent XF) as one value.
+uint16_t xfTypeWord(const XfFields& xf);
+void setXfTypeWord(XfFields& xf, uint16_t word);
 
 // The used-attribute flags of a normalised look. defaultVertAlign is the
 // book's; values of -1 count as 0.
 unsigned xfUsedFlags(const CellAttr& attr, bool biff8, int defaultVertAlign);
 
-// A normalised look as an XF record body (cell XF, parent style 0).
+// A normalised look as the fields of a cell XF (parent style 0).
+XfFields xfFields(const CellAttr& attr, bool biff8, int defaultVertAlign);
+// The same as a record body.
 Bytes xfBiff5(const CellAttr& attr, int defaultVertAlign);
 Bytes xfBiff8(const CellAttr& attr, int defaultVertAlign);
 inline Bytes xf(const CellAttr& attr, bool biff8, int defaultVertAlign) {
@@ -81,7 +91,7 @@ inline Bytes xf(const CellAttr& attr, bool biff8, int defaultVertAlign) {
 
 // Built-in XF index 0..20 of a new book; centred: BIFF8 version 2002 books,
 // whose built-in XFs align vertically to the centre.
-Bytes builtInXf(int index, bool biff8, bool centred);
+XfFields builtInXf(int index, bool biff8, bool centred);
 
 // STYLE record body for a built-in style: XF index with bit 15 set, style number, level 0xFF.
 inline Bytes style(int xfIndex, int builtInStyle) {

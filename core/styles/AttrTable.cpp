@@ -22,7 +22,7 @@ int16_t* edgeColours(CellAttr& a) { return a.fields() + kTopColor; }
 void addDefaultXfsAndStyles(Book& book) {
     const bool biff8 = book.isBiff8();
     const bool centred = book.file->versionNumber == 2002;
-    for (int i = 0; i < records::kBuiltInXfCount; ++i) book.xfs.append(op::XF, records::builtInXf(i, biff8, centred));
+    for (int i = 0; i < records::kBuiltInXfCount; ++i) book.xfs.push_back(records::builtInXf(i, biff8, centred));
     for (int i = 0; i < records::kStyleCount; ++i) {
         records::BuiltInStyle s = records::builtInStyle(i);
         book.styles.append(op::STYLE, records::style(s.xf, s.style));
@@ -102,7 +102,7 @@ int internAttr(Book& book, const CellAttr& attr, int fieldCount) {
         return kNoMemory;
     }
     try {
-        book.xfs.append(op::XF, records::xf(attr, book.isBiff8(), book.defaultVertAlign));
+        book.xfs.push_back(records::xfFields(attr, book.isBiff8(), book.defaultVertAlign));
     } catch (const std::bad_alloc&) {
         table.pop_back();  // XF n must stay record n of the list
         return kNoMemoryXf;

@@ -5,9 +5,6 @@
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
-#include "core/records/BookRecords.h"
-#include "core/records/FontRecord.h"
-#include "core/records/Opcodes.h"
 #include "core/styles/Formats.h"
 
 namespace xls {
@@ -16,22 +13,21 @@ namespace {
 
 constexpr uint8_t kBuiltReserved = 162;  // marks a font built on request
 
-Bytes emptyBiff8Row(uint16_t height) {
-    records::FontHead h;
-    h.height = height;
-    h.family = 3;
-    ByteWriter out(records::kFontHeadSize + 2);
-    records::appendFontHead(out, h);
-    out.u8(0).u8(1);  // no characters yet, wide flag
-    return out.take();
+records::Font emptyBiff8Row(uint16_t height) {
+    records::Font f;
+    f.head.height = height;
+    f.head.family = 3;
+    f.name.text.wide = true;  // no characters yet, wide flag
+    f.name.options = 1;
+    return f;
 }
 
-Bytes biff5Row(uint16_t options, uint16_t weight) {
+records::Font biff5Row(uint16_t options, uint16_t weight) {
     records::FontHead h;
     h.height = 220;
     h.options = options;
     h.weight = weight;
-    return records::font(h, minchoName(), false);
+    return records::makeFont(h, minchoName(), false);
 }
 
 DefaultFontTable& table() {
@@ -45,25 +41,13 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// The fields of a body this file built; such a body always decodes.
-records::Font decoded(const Bytes& body, bool biff8) {
-    auto f = records::decodeFont(body.data(), body.size(), biff8);
-    return f ? std::move(*f) : records::Font{};
-}
-
 // Gives font i of the book a new height and name, and family when asked; the
 // rest of its head stays.
 void rewriteFont(Book& book, size_t i, uint16_t height, std::string_view name, int family) {
     records::FontHead head = book.fonts[i].head;
     head.height = height;
     if (family >= 0) head.family = static_cast<uint8_t>(family);
-    book.fonts[i] = decoded(records::font(head, name, book.isBiff8()), book.isBiff8());
-}
-
-// Fonts a cell may share: same head and the same stored name (the BIFF8
-// option byte only counts through the characters it gives).
-bool sameFont(const records::Font& a, const records::Font& b) {
-    return a.head == b.head && a.name.text.charCount == b.name.text.charCount && a.name.text.bytes == b.name.text.bytes;
+    book.fonts[i] = records::makeFont(head, name, book.isBiff8());
 }
 
 }  // namespace
@@ -93,7 +77,8 @@ double clampFontSize(double size) {
     return size;
 }
 
-int buildFont(bool biff8, std::string_view name, double size, int colour, int style, int underline, Bytes& out) {
+int buildFont(bool biff8, std::string_view name, double size, int colour, int style, int underline,
+              records::Font& out) {
     if (name.empty()) name = minchoName();
     if (name.size() > kMaxFontNameBytes) return kBadLength;
 
@@ -109,14 +94,14 @@ int buildFont(bool biff8, std::string_view name, double size, int colour, int st
     h.family = 0;
     h.charset = 128;
     h.reserved = kBuiltReserved;
-    out = records::font(h, name, biff8);
+    out = records::makeFont(h, name, biff8);
     return kOk;
 }
 
 int setDefaultFont(int row, const char* name, double size, int colour, int style, int underline) {
     if (row < 0 || row >= kDefaultFontRows) return kBadParameter;
     std::string_view n = name ? std::string_view(name) : std::string_view();
-    Bytes biff5, biff8;
+    records::Font biff5, biff8;
     if (int rc = buildFont(false, n, size, colour, style, underline, biff5); rc != kOk) return rc;
     if (int rc = buildFont(true, n, size, colour, style, underline, biff8); rc != kOk) return rc;
     table()[0][static_cast<size_t>(row)] = std::move(biff5);
@@ -126,10 +111,9 @@ int setDefaultFont(int row, const char* name, double size, int colour, int style
 
 void addDefaultFontsAndFormats(Book& book) {
     bool biff8 = book.isBiff8();
-    for (const Bytes& row : table()[biff8 ? 1 : 0]) {
-        bool unnamed = biff8 && row.size() > records::kFontHeadSize && row[records::kFontHeadSize] == 0;
-        auto head = unnamed ? records::decodeFontHead(row) : std::nullopt;
-        book.fonts.push_back(decoded(head ? records::font(*head, pGothicName(), true) : row, biff8));
+    for (const records::Font& row : table()[biff8 ? 1 : 0]) {
+        const bool unnamed = biff8 && row.name.text.charCount == 0;
+        book.fonts.push_back(unnamed ? records::makeFont(row.head, pGothicName(), true) : row);
     }
     addBuiltInFormats(book);
 }
@@ -137,12 +121,11 @@ void addDefaultFontsAndFormats(Book& book) {
 int fontNo(Book& book, const char* name, double size, int colour, int style, int underline) {
     std::string_view n = (name && *name) ? std::string_view(name) : std::string_view(book.defaultFontName);
     if (size == -1.0) size = book.defaultFontSize;
-    Bytes wanted;
-    if (int rc = buildFont(book.isBiff8(), n, size, colour, style, underline, wanted); rc != kOk) return rc;
+    records::Font font;
+    if (int rc = buildFont(book.isBiff8(), n, size, colour, style, underline, font); rc != kOk) return rc;
 
-    records::Font font = decoded(wanted, book.isBiff8());
     for (size_t p = 0; p < book.fonts.size(); ++p) {
-        if (sameFont(book.fonts[p], font)) return fontIndexOfPosition(p);
+        if (records::sameFont(book.fonts[p], font)) return fontIndexOfPosition(p);
     }
     book.fonts.push_back(std::move(font));
     return fontIndexOfPosition(book.fonts.size() - 1);

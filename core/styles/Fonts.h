@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/records/Bytes.h"
+#include "core/records/BookRecords.h"
 
 namespace xls {
 
@@ -19,10 +19,10 @@ std::string_view minchoName();   // 明朝
 std::string_view pGothicName();  // ＭＳ Ｐゴシック
 std::string_view pMinchoName();  // ＭＳ Ｐ明朝
 
-// FONT record bodies that new books start with, [version flag][row]. Row r
-// becomes font list position r. A BIFF8 row without name characters gets
-// ＭＳ Ｐゴシック when it is copied into a book.
-using DefaultFontTable = std::array<std::array<Bytes, kDefaultFontRows>, 2>;
+// The fonts that new books start with, [version flag][row]. Row r becomes
+// font list position r. A BIFF8 row without name characters gets ＭＳ Ｐゴシック
+// when it is copied into a book.
+using DefaultFontTable = std::array<std::array<records::Font, kDefaultFontRows>, 2>;
 const DefaultFontTable& defaultFontTable();
 void replaceDefaultFontTable(const DefaultFontTable& table);
 DefaultFontTable initialDefaultFontTable();
@@ -35,10 +35,11 @@ constexpr int fontIndexOfPosition(size_t position) {
 // A size in points as a font can hold it: not above 0 gives 11, then 1..409.
 double clampFontSize(double size);
 
-// The FONT body for a font asked for by a caller: an empty name is 明朝.
-// style: 1 bold, 2 italic, 4 struck out, 8 superscript, 16 subscript.
-// Returns 0, or -31 for a name over 32 bytes.
-int buildFont(bool biff8, std::string_view name, double size, int colour, int style, int underline, Bytes& out);
+// The font asked for by a caller: an empty name is 明朝. style: 1 bold,
+// 2 italic, 4 struck out, 8 superscript, 16 subscript. Returns 0, or -31 for
+// a name over 32 bytes.
+int buildFont(bool biff8, std::string_view name, double size, int colour, int style, int underline,
+              records::Font& out);
 
 // Replaces row of both versions of the default font table. 0, -34 or -31.
 int setDefaultFont(int row, const char* name, double size, int colour, int style, int underline);

@@ -4,8 +4,6 @@
 #include "core/records/BookRecords.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
-#include "core/records/FormatRecord.h"
-#include "core/records/Opcodes.h"
 #include "platform/CodePage.h"
 
 namespace xls {
@@ -51,17 +49,11 @@ size_t workBufferSize(bool biff8) { return biff8 ? 256 : 255; }
 // The BIFF5 length byte is read as signed by the programs that open the file.
 constexpr size_t kBiff5FormatLimit = 127;
 
-// The fields of a body this file built; such a body always decodes.
-records::Format formatOf(const Bytes& body, bool biff8) {
-    auto f = records::decodeFormat(body.data(), body.size(), biff8);
-    return f ? std::move(*f) : records::Format{};
-}
-
 }  // namespace
 
 void addBuiltInFormats(Book& book) {
     for (const BuiltInFormat& f : kBuiltInFormats)
-        book.formats.push_back(formatOf(records::format(f.index, f.text, book.isBiff8()), book.isBiff8()));
+        book.formats.push_back(records::makeFormat(f.index, f.text, book.isBiff8()));
 }
 
 std::string translateFormatWords(std::string_view text) {
@@ -103,12 +95,9 @@ int fmtNo(Book& book, const char* text) {
     if (translated.size() + 1 > workBufferSize(biff8)) return kBadLength;
     if (!biff8 && translated.size() > kBiff5FormatLimit) return kBadLength;
 
-    records::Format wanted = formatOf(records::format(0, translated, biff8), biff8);
-    for (const records::Format& f : book.formats) {
-        // Same stored text: the same character count and characters; the option byte does not count.
-        if (f.code.text.charCount == wanted.code.text.charCount && f.code.text.bytes == wanted.code.text.bytes)
-            return f.index;
-    }
+    records::Format wanted = records::makeFormat(0, translated, biff8);
+    for (const records::Format& f : book.formats)
+        if (records::sameCode(f, wanted)) return f.index;
     // Numbers are never reused, even when the append below fails.
     int index = book.nextFormatIndex++;
     wanted.index = static_cast<uint16_t>(index);

@@ -21,6 +21,9 @@ using testing_support::TempBook;
 
 namespace {
 
+// XF i of the book as the writer stores it.
+Bytes xfBody(const Book& b, size_t i) { return records::encodeXfFields(b.xfs[i], b.isBiff8()); }
+
 // Restores the process-wide attribute mode.
 struct AttrModeGuard {
     bool saved = attributeMode();
@@ -65,12 +68,11 @@ TEST(AttrTable, NewBookHolds21BuiltInXfsAndSixStyles) {
         TempBook b(version);
         Book& book = b.book();
         const bool biff8 = version != 95;
-        ASSERT_EQ(book.xfs.count(), 21u);
+        ASSERT_EQ(book.xfs.size(), 21u);
         for (int i = 0; i < 21; ++i) {
-            EXPECT_EQ(book.xfs[i].opcode, op::XF);
-            EXPECT_EQ(book.xfs[i].data, records::builtInXf(i, biff8, version == 2002));
+            EXPECT_EQ(book.xfs[i], records::builtInXf(i, biff8, version == 2002));
         }
-        EXPECT_EQ(book.xfs[0].data[6], version == 2002 ? 0x10 : 0x20);
+        EXPECT_EQ(xfBody(book, 0)[6], version == 2002 ? 0x10 : 0x20);
         ASSERT_EQ(book.styles.count(), 6u);
         EXPECT_EQ(book.styles[0].opcode, op::STYLE);
         EXPECT_EQ(book.styles[0].data, hexBytes("10 80 05 ff"));
@@ -89,10 +91,10 @@ TEST(AttrTable, InitialisedLookGets21AndIsReused) {
         EXPECT_EQ(XM_GetAttrNo2(b.handle(), raw), 21);
         EXPECT_EQ(XM_GetAttrNo2(b.handle(), raw), 21);
         EXPECT_EQ(b.book().xfDescriptions.size(), 1u);
-        EXPECT_EQ(b.book().xfs.count(), 22u);
+        EXPECT_EQ(b.book().xfs.size(), 22u);
         raw[0] = 3;
         EXPECT_EQ(XM_GetAttrNo2(b.handle(), raw), 22);
-        EXPECT_EQ(b.book().xfs.count(), 23u);
+        EXPECT_EQ(b.book().xfs.size(), 23u);
     }
 }
 
@@ -176,7 +178,7 @@ TEST(AttrTable, RegisteringStoresTheNormalisedLookAndItsRecord) {
     EXPECT_EQ(stored.topColor, 12);
     EXPECT_EQ(stored.protection, 1);
     EXPECT_EQ(stored.rotation, 0);
-    const Bytes& rec = b.book().xfs[21].data;
+    const Bytes rec = xfBody(b.book(), 21);
     ASSERT_EQ(rec.size(), 20u);
     EXPECT_EQ(rec, records::xfBiff8(stored, 2));
     EXPECT_EQ(getU16(&rec[18]) & 0x7F, 10);  // the solid fill's colour goes into the pattern bits
@@ -214,10 +216,10 @@ TEST(AttrTable, BookVersionDecidesTheRecordSize) {
     getAttrNo2(b5.handle(), a);
     getAttrNo2(b8.handle(), a);
     getAttrNo2(b2.handle(), a);
-    EXPECT_EQ(b5.book().xfs[21].data, hexBytes("00 00 00 00 01 00 20 00 c0 20 00 00 00 00 00 00"));
-    EXPECT_EQ(b8.book().xfs[21].data.size(), 20u);
-    EXPECT_EQ(b8.book().xfs[21].data[6], 0x20);
-    EXPECT_EQ(b2.book().xfs[21].data[6], 0x10);  // centred by default in version 2002
+    EXPECT_EQ(xfBody(b5.book(), 21), hexBytes("00 00 00 00 01 00 20 00 c0 20 00 00 00 00 00 00"));
+    EXPECT_EQ(xfBody(b8.book(), 21).size(), 20u);
+    EXPECT_EQ(xfBody(b8.book(), 21)[6], 0x20);
+    EXPECT_EQ(xfBody(b2.book(), 21)[6], 0x10);  // centred by default in version 2002
     EXPECT_EQ(b2.book().xfDescriptions[0].vertAlign, 1);
 }
 
@@ -270,9 +272,9 @@ TEST(AttrTable, XfNumberIsRecordNumberOverManyLooks) {
         ASSERT_EQ(getAttrNo2(b.handle(), a), 21 + i);
     }
     Book& book = b.book();
-    ASSERT_EQ(book.xfs.count(), 621u);
+    ASSERT_EQ(book.xfs.size(), 621u);
     for (size_t p = 0; p < book.xfDescriptions.size(); ++p)
-        ASSERT_EQ(book.xfs[21 + p].data, records::xfBiff8(book.xfDescriptions[p], 2));
+        ASSERT_EQ(xfBody(book, 21 + p), records::xfBiff8(book.xfDescriptions[p], 2));
 }
 
 TEST(AttrTable, EntriesAddedBehindTheIndexAreFound) {
@@ -282,7 +284,7 @@ TEST(AttrTable, EntriesAddedBehindTheIndexAreFound) {
     a.font = 7;
     // A template loader fills the table directly.
     b.book().xfDescriptions.push_back(a);
-    b.book().xfs.append(op::XF, records::xfBiff8(a, 2));
+    b.book().xfs.push_back(records::xfFields(a, true, 2));
     EXPECT_EQ(internAttr(b.book(), a, 25), 21);
     EXPECT_EQ(b.book().xfDescriptions.size(), 1u);
 }
@@ -356,9 +358,9 @@ TEST(AttrTable, ValueOverCellKeepsOrCombinesItsXf) {
     bottomed.bottomStyle = 2;
     const int top = getAttrNo2(b.handle(), topped);
     const int bottom = getAttrNo2(b.handle(), bottomed);
-    while (static_cast<int>(book.xfs.count()) <= 30) getAttrNo2(b.handle(), [&] {
+    while (static_cast<int>(book.xfs.size()) <= 30) getAttrNo2(b.handle(), [&] {
         CellAttr a = initialAttr();
-        a.font = static_cast<int16_t>(book.xfs.count());
+        a.font = static_cast<int16_t>(book.xfs.size());
         return a;
     }());
     putCell(sheet, 0, 0, 30);
@@ -481,10 +483,10 @@ TEST(AttrTable, OneCellInAFormattedRowStartsFromTheRowFormat) {
     TempBook b(97);
     Book& book = b.book();
     Sheet& sheet = b.sheet();
-    while (book.xfs.count() <= 300) {
+    while (book.xfs.size() <= 300) {
         CellAttr a = initialAttr();
-        a.font = static_cast<int16_t>(book.xfs.count() % 2000);
-        a.format = static_cast<int16_t>(book.xfs.count());
+        a.font = static_cast<int16_t>(book.xfs.size() % 2000);
+        a.format = static_cast<int16_t>(book.xfs.size());
         getAttrNo2(b.handle(), a);
     }
     putRowFormat(sheet, 9, 0x0080, 300);

@@ -87,27 +87,34 @@ TEST(FontRecordTest, LayoutOfBothVersions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.biff8 ? "BIFF8 " : "BIFF5 ") + c.body);
-        Bytes body = records::font(h, c.name, c.biff8);
+        Bytes body = records::encodeFont(records::makeFont(h, c.name, c.biff8), c.biff8);
         EXPECT_EQ(body, hexBytes(c.body));
-        auto back = records::decodeFontHead(body);
+        auto back = records::decodeFont(body.data(), body.size(), c.biff8);
         ASSERT_TRUE(back.has_value());
-        EXPECT_EQ(records::font(*back, c.name, c.biff8), body);
+        EXPECT_EQ(back->head, h);
+        EXPECT_EQ(*back, records::makeFont(h, c.name, c.biff8));
     }
-    EXPECT_FALSE(records::decodeFontHead(Bytes(13, 0)).has_value());
+    EXPECT_FALSE(records::decodeFont(Bytes(13, 0).data(), 13, true).has_value());
 }
 
 TEST(FontRecordTest, EqualityIgnoresNothingButTheFlagByte) {
     records::FontHead h;
-    Bytes a = records::font(h, "Arial", true);
-    EXPECT_TRUE(records::fontsEqual(a, records::font(h, "Arial", true), true));
-    EXPECT_FALSE(records::fontsEqual(a, records::font(h, "Arian", true), true));
-    EXPECT_FALSE(records::fontsEqual(a, records::font(h, "Arial Black", true), true));
+    const records::Font a = records::makeFont(h, "Arial", true);
+    EXPECT_TRUE(records::sameFont(a, records::makeFont(h, "Arial", true)));
+    EXPECT_FALSE(records::sameFont(a, records::makeFont(h, "Arian", true)));
+    EXPECT_FALSE(records::sameFont(a, records::makeFont(h, "Arial Black", true)));
     records::FontHead other = h;
     other.reserved = 162;
-    EXPECT_FALSE(records::fontsEqual(a, records::font(other, "Arial", true), true));
-    // A body cut short never equals anything, not even itself.
-    Bytes cut(a.begin(), a.end() - 1);
-    EXPECT_FALSE(records::fontsEqual(cut, cut, true));
+    EXPECT_FALSE(records::sameFont(a, records::makeFont(other, "Arial", true)));
+    // The option byte's other bits and bytes after the name do not count.
+    records::Font padded = a;
+    padded.name.options |= 0x08;
+    padded.tail = {0, 0};
+    EXPECT_TRUE(records::sameFont(a, padded));
+    // The same stored bytes read as another number of characters do.
+    records::Font wide = a;
+    wide.name.text.charCount = 2;
+    EXPECT_FALSE(records::sameFont(a, wide));
 }
 
 TEST(FontBuildTest, SizeStyleColourAndUnderline) {
@@ -135,26 +142,31 @@ TEST(FontBuildTest, SizeStyleColourAndUnderline) {
     for (const HeadCase& c : cases) {
         SCOPED_TRACE(c.what);
         for (bool biff8 : {false, true}) {
-            Bytes body;
-            ASSERT_EQ(buildFont(biff8, "Arial", c.size, c.colour, c.style, c.underline, body), 0);
-            EXPECT_EQ(head(body), hexBytes(c.head));
+            records::Font font;
+            ASSERT_EQ(buildFont(biff8, "Arial", c.size, c.colour, c.style, c.underline, font), 0);
+            EXPECT_EQ(head(records::encodeFont(font, biff8)), hexBytes(c.head));
         }
     }
 }
 
 TEST(FontBuildTest, NameRules) {
-    Bytes body;
-    ASSERT_EQ(buildFont(true, "", 11, 0, 0, 0, body), 0);
-    EXPECT_EQ(Bytes(body.begin() + 14, body.end()), hexBytes("02 01 0E 66 1D 67"));  // 明朝
-    ASSERT_EQ(buildFont(false, "", 11, 0, 0, 0, body), 0);
-    EXPECT_EQ(Bytes(body.begin() + 14, body.end()), hexBytes("04 96 BE 92 A9"));
+    records::Font font;
+    auto body = [&font](bool biff8) { return records::encodeFont(font, biff8); };
+    auto name = [&body](bool biff8) {
+        const Bytes b = body(biff8);
+        return Bytes(b.begin() + 14, b.end());
+    };
+    ASSERT_EQ(buildFont(true, "", 11, 0, 0, 0, font), 0);
+    EXPECT_EQ(name(true), hexBytes("02 01 0E 66 1D 67"));  // 明朝
+    ASSERT_EQ(buildFont(false, "", 11, 0, 0, 0, font), 0);
+    EXPECT_EQ(name(false), hexBytes("04 96 BE 92 A9"));
 
-    EXPECT_EQ(buildFont(false, std::string(32, 'a'), 11, 0, 0, 0, body), 0);
-    EXPECT_EQ(body.size(), 15u + 32u);
-    EXPECT_EQ(buildFont(true, std::string(32, 'a'), 11, 0, 0, 0, body), 0);
-    EXPECT_EQ(body.size(), 16u + 32u);
-    EXPECT_EQ(buildFont(false, std::string(33, 'a'), 11, 0, 0, 0, body), -31);
-    EXPECT_EQ(buildFont(true, std::string(33, 'a'), 11, 0, 0, 0, body), -31);
+    EXPECT_EQ(buildFont(false, std::string(32, 'a'), 11, 0, 0, 0, font), 0);
+    EXPECT_EQ(body(false).size(), 15u + 32u);
+    EXPECT_EQ(buildFont(true, std::string(32, 'a'), 11, 0, 0, 0, font), 0);
+    EXPECT_EQ(body(true).size(), 16u + 32u);
+    EXPECT_EQ(buildFont(false, std::string(33, 'a'), 11, 0, 0, 0, font), -31);
+    EXPECT_EQ(buildFont(true, std::string(33, 'a'), 11, 0, 0, 0, font), -31);
 }
 
 TEST(FontIndexTest, IndexFourIsSkipped) {
@@ -196,10 +208,9 @@ TEST_F(FontBookTest, FirstRequestedFontIsIndexSixAndEqualFontsAreReused) {
         // Same name and size as the built-in row 0, yet a built font differs in family and reserved byte.
         EXPECT_EQ(XM_FontNo(h, "", -1.0, 0, 0, 0), 6);
         EXPECT_EQ(b.fonts.size(), 6u);
-        auto first = records::decodeFontHead(fontBody(b, 5));
-        ASSERT_TRUE(first);
-        EXPECT_EQ(first->height, 220);
-        EXPECT_EQ(first->reserved, 162);
+        const records::FontHead& first = b.fonts[5].head;
+        EXPECT_EQ(first.height, 220);
+        EXPECT_EQ(first.reserved, 162);
         EXPECT_EQ(fontBody(b, 5).size(), version == 97 ? 32u : 19u);
 
         EXPECT_EQ(XM_FontNo(h, "Arial", 10, 0, 1, 0), 7);

@@ -11,7 +11,6 @@
 #include "core/engine/Book.h"
 #include "core/records/BookRecords.h"
 #include "core/api/BookTable.h"
-#include "core/records/FormatRecord.h"
 #include "core/records/Opcodes.h"
 #include "core/styles/Formats.h"
 #include "platform/CodePage.h"
@@ -52,14 +51,18 @@ TEST(FormatRecordTest, LayoutOfBothVersions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        Bytes body = records::format(c.index, c.text, c.biff8);
+        const records::Format made = records::makeFormat(c.index, c.text, c.biff8);
+        const Bytes body = records::encodeFormat(made, c.biff8);
         EXPECT_EQ(body, hexBytes(c.body));
-        EXPECT_EQ(records::formatIndex(body), c.index);
-        EXPECT_TRUE(records::formatTextsEqual(body, records::format(7, c.text, c.biff8), c.biff8));
-        EXPECT_FALSE(records::formatTextsEqual(body, records::format(c.index, c.text + "0", c.biff8), c.biff8));
+        auto back = records::decodeFormat(body.data(), body.size(), c.biff8);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, made);
+        EXPECT_TRUE(records::sameCode(made, records::makeFormat(7, c.text, c.biff8)));
+        EXPECT_FALSE(records::sameCode(made, records::makeFormat(c.index, c.text + "0", c.biff8)));
     }
-    EXPECT_FALSE(records::formatIndex(Bytes{1}).has_value());
-    EXPECT_FALSE(records::formatTextsEqual(Bytes{0, 0, 9, 'a'}, Bytes{0, 0, 9, 'a'}, false));
+    EXPECT_FALSE(records::decodeFormat(Bytes{1}.data(), 1, false).has_value());
+    const Bytes cut{0, 0, 9, 'a'};
+    EXPECT_FALSE(records::decodeFormat(cut.data(), cut.size(), false).has_value());
 }
 
 TEST_F(FormatBookTest, NewBooksCarryTheTwelveFormatsInOrder) {
@@ -101,7 +104,7 @@ TEST_F(FormatBookTest, BuiltInTextsAreFoundAndUserFormatsNumberedFrom176) {
         EXPECT_EQ(XM_FmtNo(h, "0.00%"), 177);
         EXPECT_EQ(XM_FmtNo(h, "0.0"), 176);
         EXPECT_EQ(b.formats.size(), 14u);
-        EXPECT_EQ(formatBody(b, 12), records::format(176, "0.0", version == 97));
+        EXPECT_EQ(b.formats[12], records::makeFormat(176, "0.0", version == 97));
         EXPECT_EQ(b.nextFormatIndex, 178);
     }
 }

@@ -90,7 +90,7 @@ TEST(Template, TwentyOneXfsGiveAnEmptyAttributeTable) {
     ASSERT_GE(h, 0);
     xls::Book* book = BookTable::instance().find(h);
     ASSERT_NE(book, nullptr);
-    EXPECT_EQ(book->xfs.count(), 21u);
+    EXPECT_EQ(book->xfs.size(), 21u);
     EXPECT_TRUE(book->xfDescriptions.empty());
     short attr[25];
     XM_InitAttr(attr);

@@ -54,13 +54,14 @@ TEST(XfRecord, BuiltInRecordsOfANewBook) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xf);
-        EXPECT_EQ(builtInXf(c.xf, false, false), withFontAndFormat(c.font5, c.format, c.biff5));
-        EXPECT_EQ(builtInXf(c.xf, true, false), withFontAndFormat(c.font8, c.format, c.biff8));
+        auto bytes = [](int xf, bool biff8, bool centred) { return encodeXfFields(builtInXf(xf, biff8, centred), biff8); };
+        EXPECT_EQ(bytes(c.xf, false, false), withFontAndFormat(c.font5, c.format, c.biff5));
+        EXPECT_EQ(bytes(c.xf, true, false), withFontAndFormat(c.font8, c.format, c.biff8));
         // Version 2002 centres vertically, in BIFF8 records only.
         Bytes centred = withFontAndFormat(c.font8, c.format, c.biff8);
         centred[6] = 0x10;
-        EXPECT_EQ(builtInXf(c.xf, true, true), centred);
-        EXPECT_EQ(builtInXf(c.xf, false, true), withFontAndFormat(c.font5, c.format, c.biff5));
+        EXPECT_EQ(bytes(c.xf, true, true), centred);
+        EXPECT_EQ(bytes(c.xf, false, true), withFontAndFormat(c.font5, c.format, c.biff5));
     }
 }
 
