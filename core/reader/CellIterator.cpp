@@ -161,32 +161,26 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
     in.seek(start);
     int lastRow = -1, rowCol = -1;
     const int rowLimit = book->rowLimit();
-    // The records decode makes cells that are not blank of; BOF and EOF stop the scan.
-    static constexpr OpcodeSet kWanted{op::NUMBER, op::FORMULA,  op::FORMULA3, op::FORMULA4, op::RK, op::LABELSST,
-                                       op::BOOLERR, op::LABEL,   op::RSTRING,  op::MULRK,    op::BOF, op::EOF_};
-    for (;;) {
-        const bool stopped = in.scan(4, kWanted, [&](const RecordView& r) {
-            if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
-            const RecordData d = r.bytes();
-            if (r.length < valueRecordMinimum(cellOpcode(r.opcode)) || !d.has(4)) return true;
-            const int row = d.u16(0), first = d.u16(2);
-            if (row >= rowLimit || first >= kColumnLimit) return true;
-            int last = first;
-            if (r.opcode == op::MULRK) {
-                const int count = std::min(static_cast<int>((r.length - 6) / 6), kColumnLimit - first);
-                if (count <= 0) return true;
-                last = first + count - 1;
-            }
-            if (row < lastRow || (row == lastRow && first <= rowCol)) inOrder = false;
-            lastRow = row;
-            rowCol = last;
-            lastCol = std::max(lastCol, last);
-            return true;
-        });
-        if (!stopped) return kReadError;
-        if (in.opcode == op::EOF_) return kOk;
-        if (in.at != start && !in.skipSubstream()) return kReadError;
-    }
+    // The records decode makes cells that are not blank of.
+    static constexpr OpcodeSet kValues{op::NUMBER, op::FORMULA, op::FORMULA3, op::FORMULA4, op::RK,
+                                       op::LABELSST, op::BOOLERR, op::LABEL, op::RSTRING, op::MULRK};
+    const bool whole = scanToEof(in, start, 4, kValues, [&](const RecordView& r) {
+        const RecordData d = r.bytes();
+        if (r.length < valueRecordMinimum(cellOpcode(r.opcode)) || !d.has(4)) return;
+        const int row = d.u16(0), first = d.u16(2);
+        if (row >= rowLimit || first >= kColumnLimit) return;
+        int last = first;
+        if (r.opcode == op::MULRK) {
+            const int count = std::min(static_cast<int>((r.length - 6) / 6), kColumnLimit - first);
+            if (count <= 0) return;
+            last = first + count - 1;
+        }
+        if (row < lastRow || (row == lastRow && first <= rowCol)) inOrder = false;
+        lastRow = row;
+        rowCol = last;
+        lastCol = std::max(lastCol, last);
+    });
+    return whole ? kOk : kReadError;
 }
 
 int nextCell(Book& owner, int sheet, int position, IteratedCell& cell, bool& cellRead) {

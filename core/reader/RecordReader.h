@@ -7,6 +7,7 @@
 #include "core/engine/BookFile.h"
 #include "core/reader/OpcodeSet.h"
 #include "core/reader/ReadState.h"
+#include "core/records/Opcodes.h"
 
 namespace xls {
 
@@ -64,10 +65,10 @@ public:
     // The records from position(), read as header() and fetch(peek) would,
     // straight from the stream window while they lie inside it: those whose
     // opcode is in wanted are given to visit as a RecordView, the rest are
-    // stepped over. visit must not read the book's
-    // stream. When visit returns false, the reader stands on that record as
-    // after read() (position() is the next one) and scan returns true; false
-    // where read() would have failed.
+    // stepped over. visit must not read the book's stream. When visit
+    // returns false, the reader stands on that record as after read()
+    // (position() is the next one) and scan returns true; false where read()
+    // would have failed.
     template <typename Visit>
     bool scan(size_t peek, const OpcodeSet& wanted, Visit&& visit);
 
@@ -157,6 +158,24 @@ bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
         next_ = position;
         if (!header() || !fetch(peek)) return false;
         if (wanted.has(opcode) && !visit(RecordView{opcode, length, data_, fetched, at})) return true;
+    }
+}
+
+// Scans the substream whose BOF is at start from in's position to its EOF,
+// substreams inside it left out, giving visit the records in wanted. True
+// when the EOF was reached, false where a read failed.
+template <typename Visit>
+bool scanToEof(RecordReader& in, int64_t start, size_t peek, OpcodeSet wanted, Visit&& visit) {
+    wanted.add({op::BOF, op::EOF_});
+    for (;;) {
+        const bool stopped = in.scan(peek, wanted, [&](const RecordView& r) {
+            if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
+            visit(r);
+            return true;
+        });
+        if (!stopped) return false;
+        if (in.opcode == op::EOF_) return true;
+        if (in.at != start && !in.skipSubstream()) return false;
     }
 }
 

@@ -174,22 +174,13 @@ void noteStandardWidth(const RecordView& r, SheetCache& cache) {
 }
 
 // Passes over the sheet's records from its BOF, substreams left out, calling
-// visit for those in wanted (at least) until the sheet's EOF.
+// visit for those in wanted until the sheet's EOF.
 template <typename Visit>
-void passSheet(Book& book, int sheet, size_t peek, OpcodeSet wanted, Visit&& visit) {
-    wanted.add({op::BOF, op::EOF_});
+void passSheet(Book& book, int sheet, size_t peek, const OpcodeSet& wanted, Visit&& visit) {
     const int64_t start = sheetStart(book, sheet);
     RecordReader in(*book.file);
     in.seek(start);
-    for (;;) {
-        const bool stopped = in.scan(peek, wanted, [&](const RecordView& r) {
-            if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
-            visit(r);
-            return true;
-        });
-        if (!stopped || in.opcode == op::EOF_) return;
-        if (in.at != start && !in.skipSubstream()) return;
-    }
+    scanToEof(in, start, peek, wanted, visit);
 }
 
 }  // namespace

@@ -22,16 +22,10 @@ bool sheetProtected(BookFile& file) {
         in.seek(e.position);
         if (!in.header() || in.opcode != op::BOF) continue;
         bool protect = false, password = false;
-        // Straight through the sheet's records; a BOF or its EOF stops the scan.
-        static constexpr OpcodeSet kWanted{op::BOF, op::EOF_, op::PROTECT, op::PASSWORD};
-        while (in.scan(2, kWanted, [&](const RecordView& r) {
-            if (r.opcode == op::EOF_ || r.opcode == op::BOF) return false;
-            if (r.opcode == op::PROTECT || r.opcode == op::PASSWORD)
-                (r.opcode == op::PROTECT ? protect : password) |= r.bytes().u16(0) != 0;
-            return true;
-        })) {
-            if (in.opcode == op::EOF_ || !in.skipSubstream()) break;
-        }
+        static constexpr OpcodeSet kProtection{op::PROTECT, op::PASSWORD};
+        scanToEof(in, e.position, 2, kProtection, [&](const RecordView& r) {
+            (r.opcode == op::PROTECT ? protect : password) |= r.bytes().u16(0) != 0;
+        });
         if (protect && password) return true;
     }
     return false;
