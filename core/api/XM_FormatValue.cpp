@@ -3,6 +3,7 @@
 
 #include "xlsqrb2.h"
 
+#include "common/CallLock.h"
 #include "core/api/BookTable.h"
 #include "core/api/Guard.h"
 #include "core/api/XlsTargets.h"
@@ -13,6 +14,7 @@ using namespace xls;
 extern "C" {
 
 int XM_FormatValue(int book, double value, int formatIndex, char* buffer, int size, int* colour) {
+    const CallLock lock;
     if (!buffer || size <= 0) return kBadLength;
     buffer[0] = '\0';
     return guarded(kBadAttribute, [&] {
@@ -26,6 +28,7 @@ int XM_FormatValue(int book, double value, int formatIndex, char* buffer, int si
 }
 
 int XM_FormatText(int book, const char* text, int formatIndex, char* buffer, int size, int* colour) {
+    const CallLock lock;
     if (!buffer || size <= 0) return kBadLength;
     buffer[0] = '\0';
     if (!text) return kBadParameter;
@@ -40,6 +43,7 @@ int XM_FormatText(int book, const char* text, int formatIndex, char* buffer, int
 }
 
 int XlsFormatText(const char* text, int formatIndex, char* buffer, int size, int* colour) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected(
             [&](AttrState& s) { return XM_FormatText(s.handle, text, formatIndex, buffer, size, colour); });
@@ -47,6 +51,7 @@ int XlsFormatText(const char* text, int formatIndex, char* buffer, int size, int
 }
 
 int XlsFormatValue(double value, int formatIndex, char* buffer, int size, int* colour) {
+    const CallLock lock;
     return guardedXls([&] {
         return withSelected(
             [&](AttrState& s) { return XM_FormatValue(s.handle, value, formatIndex, buffer, size, colour); });

@@ -91,6 +91,7 @@ int XM_GetMaxData(int book, int sheet, int* colCount, int* rowCount) {
 }
 
 int XM_GetCellOrder(int book, int sheet) {
+    const CallLock lock;
     return guarded(kCannotOpen, [&] { return onCellBook(book, [&](Book& read) { return cellOrder(read, sheet); }); });
 }
 

@@ -58,6 +58,7 @@ int XlsGetMaxData(int* colCount, int* rowCount) {
 }
 
 int XlsGetCellOrder() {
+    const CallLock lock;
     return valueQuery(0, [&](AttrState& s) { return XM_GetCellOrder(s.handle, s.sheet); });
 }
 

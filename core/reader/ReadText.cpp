@@ -33,11 +33,6 @@ std::string codePageText(std::string_view bytes, int codePage) {
 
 TextForm textForm(const BookFile& file) { return {file.versionFlag == 1, file.codePage}; }
 
-std::string sharedString(const SharedStrings& strings, uint32_t index) {
-    const std::u16string* text = strings.fileString(index);
-    return text ? textFromUtf16(*text) : std::string{};
-}
-
 const std::string& sharedString(BookFile& file, uint32_t index) {
     static const std::string none;
     const std::vector<std::u16string>& strings = file.strings.fileStrings;

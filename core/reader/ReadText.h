@@ -29,9 +29,8 @@ struct TextForm {
 };
 TextForm textForm(const BookFile& file);
 
-// Shared string index of the file in the interfaces' encoding; empty when the file has none.
-std::string sharedString(const SharedStrings& strings, uint32_t index);
-// The same of a read book, converted once and kept: valid while the book is open.
+// Shared string index of a read book in the interfaces' encoding, converted
+// once and kept: valid while the book is open; empty when the file has none.
 const std::string& sharedString(BookFile& file, uint32_t index);
 
 // A text with a 16-bit length at offset (LABEL and RSTRING at 6, STRING at
