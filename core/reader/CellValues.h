@@ -14,28 +14,19 @@ inline uint16_t cellOpcode(uint16_t opcode) {
     return opcode == op::FORMULA3 || opcode == op::FORMULA4 ? op::FORMULA : opcode;
 }
 
-// The records of the cell table that start with row and column, and the
-// others given, for scans that look at nothing else.
-constexpr OpcodeSet cellRecordsAnd(std::initializer_list<uint16_t> others) {
-    return OpcodeSet{op::BLANK, op::NUMBER, op::LABEL, op::LABELSST, op::RK, op::FORMULA, op::FORMULA3, op::FORMULA4,
-                     op::MULRK, op::MULBLANK, op::BOOLERR, op::RSTRING}
-        .add(others);
-}
-
 // Records of the cell table that start with row and column.
-inline bool isCellRecord(uint16_t opcode) {
-    switch (cellOpcode(opcode)) {
-    case op::BLANK: case op::NUMBER: case op::LABEL: case op::LABELSST: case op::RK: case op::FORMULA:
-    case op::MULRK: case op::MULBLANK: case op::BOOLERR: case op::RSTRING:
-        return true;
-    default:
-        return false;
-    }
-}
-
+inline constexpr OpcodeSet kCellRecords{op::BLANK,   op::NUMBER,   op::LABEL,   op::LABELSST, op::RK,
+                                        op::FORMULA, op::FORMULA3, op::FORMULA4, op::MULRK,   op::MULBLANK,
+                                        op::BOOLERR, op::RSTRING};
 // Records that belong to the formula cell before them.
-inline bool followsFormula(uint16_t opcode) {
-    return opcode == op::STRING || opcode == op::SHRFMLA || opcode == op::ARRAY || opcode == op::TABLE;
+inline constexpr OpcodeSet kFormulaFollowers{op::STRING, op::SHRFMLA, op::ARRAY, op::TABLE};
+
+inline bool isCellRecord(uint16_t opcode) { return kCellRecords.has(opcode); }
+inline bool followsFormula(uint16_t opcode) { return kFormulaFollowers.has(opcode); }
+
+// The cell records and the others given, for scans that look at nothing else.
+constexpr OpcodeSet cellRecordsAnd(std::initializer_list<uint16_t> others) {
+    return OpcodeSet(kCellRecords).add(others);
 }
 
 // The seven-character text of an error code (BOOLERR, formula results);

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -13,6 +14,10 @@ public:
     constexpr OpcodeSet& add(std::initializer_list<uint16_t> opcodes) {
         for (uint16_t opcode : opcodes)
             if (opcode < kLimit) bits_[opcode >> 6] |= uint64_t{1} << (opcode & 63);
+        return *this;
+    }
+    constexpr OpcodeSet& add(const OpcodeSet& other) {
+        for (size_t i = 0; i < bits_.size(); ++i) bits_[i] |= other.bits_[i];
         return *this;
     }
     constexpr bool has(uint16_t opcode) const {

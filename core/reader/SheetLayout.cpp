@@ -208,7 +208,7 @@ void walkSheet(Book& book, int sheet) {
     int lastCellRow = -1;
     // Cells come row by row: the span of the row met last is at hand.
     auto lastSpan = cache.cellSpans.end();
-    const OpcodeSet wanted = cellRecordsAnd({op::STANDARDWIDTH, op::ROW, op::STRING, op::SHRFMLA, op::ARRAY, op::TABLE});
+    const OpcodeSet wanted = cellRecordsAnd({op::STANDARDWIDTH, op::ROW}).add(kFormulaFollowers);
     passSheet(book, sheet, 16, wanted, [&](const RecordView& r) {
         const uint16_t opcode = r.opcode;
         if (isCellRecord(opcode)) {

@@ -1115,6 +1115,15 @@ std::string fractionText(const Section& s, double v, bool negative) {
 constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                     1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000,
                                     100000000000000, 1000000000000000, 10000000000000000};
+// A plain layout's text: the sign, the literals before the digits, the
+// digits, the literals after them.
+void appendPlain(const Section& s, bool negative, std::string_view digits, std::string& out) {
+    if (negative) out += '-';
+    out += s.before;
+    out += digits;
+    out += s.after;
+}
+
 // A plain fixed-point section applied to v (percent and scale applied) when
 // v is zero or a whole number of millionths from 0.001 up to 10^9, the
 // values toDecimal spells out from a whole number: that number rounded half
@@ -1140,13 +1149,9 @@ bool plainFixedText(const Section& s, double v, bool negative, std::string& out)
         if (s.grouping && n > 0 && n % 3 == 0) *--p = ',';
         *--p = static_cast<char>('0' + rest % 10);
     }
-    if (negative) out += '-';
-    if (!s.before.empty()) out += s.before;
-    out.append(p, static_cast<size_t>(end - p));
-    if (!s.after.empty()) out += s.after;
+    appendPlain(s, negative, {p, static_cast<size_t>(end - p)}, out);
     return true;
 }
-
 
 // A plain scientific section applied to v (percent and scale applied) when v
 // is zero or a whole number of millionths from 0.001 up to 10^9: its digits
@@ -1189,10 +1194,7 @@ bool plainScientificText(const Section& s, double v, bool negative, std::string&
     for (int e = std::abs(exponent); e > 0 || count < static_cast<int>(s.expSlots.size()); e /= 10)
         digits[count++] = static_cast<char>('0' + e % 10);
     while (count > 0) *p++ = digits[--count];
-    if (negative) out += '-';
-    if (!s.before.empty()) out += s.before;
-    out.append(text, static_cast<size_t>(p - text));
-    if (!s.after.empty()) out += s.after;
+    appendPlain(s, negative, {text, static_cast<size_t>(p - text)}, out);
     return true;
 }
 
