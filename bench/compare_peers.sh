@@ -7,13 +7,13 @@
 #   cat; xlsdump vs the iterator; open-for-change vs write; CSV conversion vs
 #   ssconvert; first and last screen of xlsrender.
 # Builds an optimised tree in build-bench/ first, unless XLS_BENCH_BIN names
-# a folder holding xls_jobs, xlsdump, xlsrender and xlstmo already.
+# a folder holding timed, xls_jobs, xlsdump, xlsrender and xlstmo already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
 bin=${XLS_BENCH_BIN:-}
 if [ -z "$bin" ]; then
-  BUILD_DIR=build-bench BUILD_TYPE=Release BUILD_TARGETS="xls_jobs xlsdump xlsrender xlstmo xlstmo2_code_table" \
+  BUILD_DIR=build-bench BUILD_TYPE=Release BUILD_TARGETS="timed xls_jobs xlsdump xlsrender xlstmo xlstmo2_code_table" \
     bash scripts/build.sh -DBUILD_TESTING=OFF
   bin=build-bench/bin
 fi
@@ -28,8 +28,8 @@ order=()
 timed() {
   local name=$1 e u s m
   shift
-  if ! /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/err"; then
-    cat "$work/err" "$work/time" >&2
+  if ! "$bin/timed" "$work/time" "$@" 2>"$work/err"; then
+    cat "$work/err" >&2
     echo "compare_peers: $name failed" >&2
     exit 1
   fi
@@ -56,6 +56,9 @@ for ((round = 1; round <= runs; round++)); do
   timed "write W, RK numbers" "$bin/xls_jobs" write "$work/rk.xls" 1 rk
   timed "xlwt write W" "${peers[@]}" xlwt-write "$work/xlwt.xls" 1
   timed "cp W" cp "$work/W.xls" "$work/copy.xls"
+  # The copy made as safe as our write, which syncs the file before it
+  # replaces the old one.
+  timed "cp W + fsync" sh -c 'cp "$1" "$2" && sync "$2"' sh "$work/W.xls" "$work/copy.xls"
   timed "read W" "$bin/xls_jobs" read "$work/W.xls"
   timed "xlrd read W" "${peers[@]}" xlrd-read "$work/W.xls"
   timed "cat W" cat "$work/W.xls"
@@ -77,12 +80,13 @@ fi
 
 printf '%-26s %9s %9s %9s\n' job "wall s" "CPU s" "peak MB"
 for name in "${order[@]}"; do
-  printf '%-26s %9.3f %9.3f %9.1f\n' "$name" "$(w "$name")" "$(c "$name")" \
+  printf '%-26s %9.4f %9.4f %9.1f\n' "$name" "$(w "$name")" "$(c "$name")" \
     "$(echo "${mem[$name]}" | median | awk '{ print $1 / 1024 }')"
 done
 echo
 echo "write W vs xlwt, CPU:               $(ratio "$(c "xlwt write W")" "$(c "write W, rows")") x faster"
 echo "write W vs cp, wall:                $(ratio "$(w "write W, rows")" "$(w "cp W")") x the copy"
+echo "write W vs cp + fsync, wall:        $(ratio "$(w "write W, rows")" "$(w "cp W + fsync")") x the copy"
 echo "write W vs cp, CPU:                 $(ratio "$(c "write W, rows")" "$(c "cp W")") x the copy"
 echo "W with RK numbers:                  $(stat -c %s "$work/rk.xls") bytes against $(stat -c %s "$work/W.xls")" \
   "($(awk -v a="$(stat -c %s "$work/rk.xls")" -v b="$(stat -c %s "$work/W.xls")" 'BEGIN { printf "%.1f", 100 * (1 - a / b) }') % smaller)"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "xlsqrb2.h"
 
@@ -19,11 +20,13 @@ constexpr int kCols = 16;
 int write(const char* path, int sheets, bool byColumn) {
     const int h = XM_Create97(path, sheets);
     if (h < 0) return 1;
-    char text[32];
+    // The 1000 texts made once, as the xlwt script does, so that only the
+    // writing is timed.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 1000; ++i) texts.push_back("text " + std::to_string(i));
     auto cell = [&](int s, int r, int c) {
         if (c % 4 == 0) {
-            std::snprintf(text, sizeof text, "text %d", (r * 7 + c) % 1000);
-            XM_WriteStr(h, s, c, r, text);
+            XM_WriteStr(h, s, c, r, texts[(r * 7 + c) % 1000].c_str());
         } else {
             XM_WriteDouble(h, s, c, r, r * 0.5 + c);
         }
