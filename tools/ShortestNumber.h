@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tools {
@@ -13,41 +14,85 @@ namespace tools {
 // decimal that reads back exactly has no shorter text.
 constexpr double kQuickLimit = 1e14;
 
-// Appends the digits of v = m / 10^decimals (m not a multiple of 10, and
-// decimals 0 or 1); false when v has no such form and the caller must use
+// The most a number's text takes.
+constexpr size_t kNumberRoom = 32;
+
+// The digits of 0 to 99, two each.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// How many decimal digits n has.
+inline int digitCount(uint64_t n) {
+    int count = 1;
+    for (; n >= 10000; n /= 10000) count += 4;
+    return count + (n >= 10) + (n >= 100) + (n >= 1000);
+}
+
+// Writes the decimal digits of n at p, two at a time from the last, and
+// returns their end.
+inline char* writeDigits(char* p, uint64_t n) {
+    char* const end = p + digitCount(n);
+    char* q = end;
+    for (; n >= 100; n /= 100) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + n % 100 * 2, 2);
+    }
+    if (n >= 10) std::memcpy(q - 2, kDigitPairs + n * 2, 2);
+    else q[-1] = static_cast<char>('0' + n);
+    return end;
+}
+
+// Writes the digits of v = m / 10^decimals (decimals 0 or 1) at p, which has
+// kNumberRoom bytes, and returns their end; null when v has no such form
+// or its shortest text may take the exponent form, and the caller must use
 // the general conversion.
-inline bool appendQuick(std::string& out, double v) {
-    if (!(std::fabs(v) < kQuickLimit)) return false;
-    int decimals = 0;
-    double m = v;
-    if (m != std::trunc(m)) {
-        m = v * 10;
-        // The decimal m / 10 must read back as v itself.
-        if (m != std::trunc(m) || m / 10 != v) return false;
-        decimals = 1;
+inline char* writeQuick(char* p, double v) {
+    if (!(std::fabs(v) < kQuickLimit)) return nullptr;
+    // Below the limit every candidate m converts to a 64-bit integer exactly.
+    int64_t whole = static_cast<int64_t>(v);
+    bool decimal = false;
+    if (static_cast<double>(whole) != v) {
+        const double m = v * 10;
+        whole = static_cast<int64_t>(m);
+        // The decimal m / 10 must read back as v itself; its last digit is
+        // then never 0, or v would be whole.
+        if (static_cast<double>(whole) != m || m / 10 != v) return nullptr;
+        decimal = true;
+    } else if (whole % 10 == 0 && (whole == 0 || whole <= -100000 || whole >= 100000)) {
+        // Zero has its sign; from six digits on, trailing zeros may make the
+        // exponent form shorter. Up to five digits the plain form is never
+        // longer than the shortest exponent form ("1e+04"), and wins a tie.
+        return nullptr;
     }
-    const int64_t whole = static_cast<int64_t>(m);
-    // Trailing zeros may make the exponent form shorter; zero has its sign.
-    if (whole % 10 == 0) return false;
     const uint64_t digits = whole < 0 ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
-    char buf[24];
-    char* p = buf;
     if (whole < 0) *p++ = '-';
-    p = std::to_chars(p, buf + sizeof buf, digits / (decimals ? 10 : 1)).ptr;
-    if (decimals) {
-        *p++ = '.';
-        *p++ = static_cast<char>('0' + digits % 10);
-    }
-    out.append(buf, static_cast<size_t>(p - buf));
-    return true;
+    if (!decimal) return writeDigits(p, digits);
+    p = writeDigits(p, digits / 10);
+    p[0] = '.';
+    p[1] = static_cast<char>('0' + digits % 10);
+    return p + 2;
+}
+
+// The conversion for the numbers without a quick form.
+[[gnu::noinline]] inline char* writeToChars(char* p, double value) {
+    auto [end, ec] = std::to_chars(p, p + kNumberRoom, value);
+    if (ec == std::errc{}) return end;
+    *p = '?';
+    return p + 1;
+}
+
+// Writes the shortest text of value at p, which has kNumberRoom bytes, and
+// returns its end.
+inline char* writeShortest(char* p, double value) {
+    if (char* end = writeQuick(p, value)) return end;
+    return writeToChars(p, value);
 }
 
 inline void appendShortest(std::string& out, double value) {
-    if (appendQuick(out, value)) return;
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    if (ec == std::errc{}) out.append(buf, static_cast<size_t>(end - buf));
-    else out += '?';
+    char buf[kNumberRoom];
+    out.append(buf, static_cast<size_t>(writeShortest(buf, value) - buf));
 }
 
 }  // namespace tools

@@ -1,5 +1,6 @@
 // xlsdump: prints every sheet of a workbook as CSV through the read API.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <charconv>
@@ -48,59 +49,134 @@ int usageError(const char* message = nullptr, const char* what = nullptr) {
     return 2;
 }
 
+// The room a run of commas takes beyond its length: short runs are
+// written as a block of fixed size.
+constexpr size_t kCommaRoom = 8;
+
+// Writes n commas at p, which has room for n + kCommaRoom bytes; returns their end.
+inline char* writeCommas(char* p, size_t n) {
+    if (n <= kCommaRoom) std::memcpy(p, ",,,,,,,,", kCommaRoom);
+    else std::memset(p, ',', n);
+    return p + n;
+}
+
+// A field this short is copied as a block of fixed size.
+constexpr size_t kShortField = 16;
+
 // Everything printed goes through one large buffer, written out in blocks.
+// A cell's text is written straight into it: reserve(n) gives room for n
+// bytes at its end, and commit(end) keeps what was written up to end.
 class Output {
 public:
-    Output() { buffer_.reserve(kBlock + 4096); }
+    Output() : buffer_(kBlock + kRoom), end_(buffer_.data()), limit_(buffer_.data() + buffer_.size()) {}
     ~Output() { flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    void put(std::string_view text) {
-        buffer_.append(text);
-        if (buffer_.size() >= kBlock) flush();
+    char* reserve(size_t n) {
+        if (n > static_cast<size_t>(limit_ - end_)) makeRoom(n);
+        return end_;
     }
-    void put(char c) { buffer_.push_back(c); }
+    void commit(char* end) { end_ = end; }
+
+    void put(std::string_view text) {
+        char* p = reserve(text.size());
+        std::memcpy(p, text.data(), text.size());
+        commit(p + text.size());
+    }
+    void put(char c) {
+        char* p = reserve(1);
+        *p = c;
+        commit(p + 1);
+    }
+    void commas(size_t n) { commit(writeCommas(reserve(n + kCommaRoom), n)); }
     // Large texts go out as they are, past the buffer.
     void write(std::string_view text) {
         if (text.size() < kBlock / 4) return put(text);
         flush();
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    void commas(size_t n) { buffer_.append(n, ','); }
-    // The text not yet written, for appending to in place; spill() then
-    // writes it out once it has grown to a block.
-    std::string& text() { return buffer_; }
+    // Writes the text out once it has grown to a block.
     void spill() {
-        if (buffer_.size() >= kBlock) flush();
+        if (end_ - buffer_.data() >= static_cast<ptrdiff_t>(kBlock)) flush();
     }
     void flush() {
-        if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-        buffer_.clear();
+        if (end_ != buffer_.data()) std::fwrite(buffer_.data(), 1, static_cast<size_t>(end_ - buffer_.data()), stdout);
+        end_ = buffer_.data();
     }
 
 private:
     static constexpr size_t kBlock = 1 << 20;
-    std::string buffer_;
+    static constexpr size_t kRoom = 1 << 18;  // what a cell's text takes beyond a block, mostly
+    void makeRoom(size_t n) {
+        flush();
+        if (n > buffer_.size()) {
+            buffer_.resize(n);
+            end_ = buffer_.data();
+            limit_ = end_ + buffer_.size();
+        }
+    }
+    std::vector<char> buffer_;
+    char* end_;    // the end of the text not yet written out
+    char* limit_;  // the buffer's end
 };
 
-// Appends a field, quoted when it holds a separator, a quote or a line break.
-void putField(std::string& out, std::string_view text) {
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
-        out.append(text);
+// The same way of writing at the end of a text kept in memory.
+class TextSink {
+public:
+    explicit TextSink(std::string& text) : text_(text) {}
+    char* reserve(size_t n) {
+        const size_t used = text_.size();
+        text_.resize(used + n);
+        return text_.data() + used;
+    }
+    void commit(char* end) { text_.resize(static_cast<size_t>(end - text_.data())); }
+    void commas(size_t n) { text_.append(n, ','); }
+
+private:
+    std::string& text_;
+};
+
+// The bytes that end the first look at a field: its end, and those that
+// make it quoted (a separator, a quote, a line break).
+constexpr std::array<bool, 256> kFieldStops = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'\0', ',', '"', '\r', '\n'}) stops[c] = true;
+    return stops;
+}();
+
+// Writes a field after the commas before it, quoted when it holds a
+// separator, a quote or a line break. text starts a buffer of at least
+// kShortField bytes.
+template <typename Sink>
+void putField(Sink& out, size_t commas, const char* text) {
+    size_t n = 0;
+    while (!kFieldStops[static_cast<unsigned char>(text[n])]) ++n;
+    if (text[n] == '\0') {
+        char* p = writeCommas(out.reserve(commas + kCommaRoom + n + kShortField), commas);
+        // A short text is copied as a block of fixed size, past its end.
+        if (n <= kShortField) std::memcpy(p, text, kShortField);
+        else std::memcpy(p, text, n);
+        out.commit(p + n);
         return;
     }
-    out += '"';
-    // Each quote is doubled: the text goes out in runs that end with one.
-    for (size_t at = 0, quote; at < text.size(); at = quote + 1) {
-        quote = std::min(text.find('"', at), text.size());
-        out.append(text.substr(at, quote - at));
-        if (quote < text.size()) out.append("\"\"");
+    n += std::strlen(text + n);
+    // Each quote is doubled.
+    char* p = writeCommas(out.reserve(commas + kCommaRoom + 2 * n + 2), commas);
+    *p++ = '"';
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] == '"') *p++ = '"';
+        *p++ = text[i];
     }
-    out += '"';
+    *p++ = '"';
+    out.commit(p);
 }
 
-void putNumber(std::string& out, double value) { tools::appendShortest(out, value); }
+template <typename Sink>
+void putNumber(Sink& out, size_t commas, double value) {
+    char* p = writeCommas(out.reserve(commas + kCommaRoom + tools::kNumberRoom), commas);
+    out.commit(tools::writeShortest(p, value));
+}
 
 // The iterator gives a boolean as the text "TRUE " or "FALSE"; the single
 // cell query tells it from a text cell of the same letters.
@@ -116,17 +192,20 @@ class CellTexts {
 public:
     CellTexts(int book, int sheet, bool formatted) : book_(book), sheet_(sheet), formatted_(formatted) {}
 
-    bool put(std::string& out, int kind, const char* text, double number, int xf, int col, int row) {
-        if (kind == 1 && std::strcmp(text, "TRUE ") == 0 && isBoolean(book_, sheet_, col, row)) {
-            putField(out, "TRUE");
+    // commas: the separators to write before the cell's text.
+    template <typename Sink>
+    bool put(Sink& out, size_t commas, int kind, const char* text, double number, int xf, int col, int row) {
+        if (kind == 1 && text[0] == 'T' && std::strcmp(text, "TRUE ") == 0 && isBoolean(book_, sheet_, col, row)) {
+            static constexpr char kTrue[kShortField] = "TRUE";
+            putField(out, commas, kTrue);
         } else if (kind == 1 && formatted_) {
-            putFormattedText(out, xf, text);
+            putFormattedText(out, commas, xf, text);
         } else if (kind == 1) {
-            putField(out, text);
+            putField(out, commas, text);
         } else if ((kind == 2 || kind == 3) && formatted_) {
-            putFormattedNumber(out, xf, number);
+            putFormattedNumber(out, commas, xf, number);
         } else if (kind == 2 || kind == 3) {
-            putNumber(out, number);
+            putNumber(out, commas, number);
         } else {
             return false;
         }
@@ -160,29 +239,32 @@ private:
 
     // A text through its format's text section ("Name: "@); unchanged when
     // the format has none or the result does not fit.
-    void putFormattedText(std::string& out, int xf, const char* text) {
+    template <typename Sink>
+    void putFormattedText(Sink& out, size_t commas, int xf, const char* text) {
         const XfFormat& f = formatOf(xf);
-        if (f.textUnchanged || XM_FormatText(book_, text, f.format, shown_, sizeof shown_, nullptr) != 0) {
-            putField(out, text);
+        if (f.textUnchanged || XM_FormatText(book_, text, f.format, shown_, kShownSize, nullptr) != 0) {
+            putField(out, commas, text);
             return;
         }
-        putField(out, shown_);
+        putField(out, commas, shown_);
     }
 
     // A number as the cell's number format shows it.
-    void putFormattedNumber(std::string& out, int xf, double value) {
-        if (XM_FormatValue(book_, value, formatOf(xf).format, shown_, sizeof shown_, nullptr) != 0 &&
-            XM_FormatValue(book_, value, 0, shown_, sizeof shown_, nullptr) != 0) {
-            putNumber(out, value);
+    template <typename Sink>
+    void putFormattedNumber(Sink& out, size_t commas, int xf, double value) {
+        if (XM_FormatValue(book_, value, formatOf(xf).format, shown_, kShownSize, nullptr) != 0 &&
+            XM_FormatValue(book_, value, 0, shown_, kShownSize, nullptr) != 0) {
+            putNumber(out, commas, value);
             return;
         }
-        putField(out, shown_);
+        putField(out, commas, shown_);
     }
 
     int book_, sheet_;
     bool formatted_;
     std::vector<XfFormat> formats_;
-    char shown_[1024];
+    static constexpr int kShownSize = 1024;
+    char shown_[kShownSize];
 };
 
 // One cell the iterator handed out.
@@ -283,7 +365,7 @@ bool readInOrder(int book, int sheet, std::vector<char>& buffer, CellTexts& text
     int row = -1, lastCol = -1;
     std::string* text = nullptr;
     ok = eachCell(book, sheet, buffer, [&](const IteratedCell& c) {
-        if (c.kind == 0) return true;
+        if (c.kind < 1 || c.kind > 3) return true;  // blank
         if (c.row < row || (c.row == row && c.col <= lastCol)) return ordered = false;
         if (c.row != row) {
             if (row >= 0) lines.endRow(lastCol);
@@ -291,12 +373,9 @@ bool readInOrder(int book, int sheet, std::vector<char>& buffer, CellTexts& text
             row = c.row;
             lastCol = -1;
         }
-        const size_t mark = text->size();
-        text->append(static_cast<size_t>(c.col - std::max(lastCol, 0)), ',');
-        if (!texts.put(*text, c.kind, buffer.data(), c.number, c.xf, c.col, c.row)) {
-            text->resize(mark);
-            return true;
-        }
+        TextSink sink(*text);
+        texts.put(sink, static_cast<size_t>(c.col - std::max(lastCol, 0)), c.kind, buffer.data(), c.number, c.xf,
+                  c.col, c.row);
         lastCol = c.col;
         return true;
     });
@@ -310,7 +389,8 @@ bool readAnyOrder(int book, int sheet, std::vector<char>& buffer, CellTexts& tex
     std::map<int, std::map<int, std::string>> cells;
     const bool ok = eachCell(book, sheet, buffer, [&](const IteratedCell& c) {
         std::string field;
-        if (texts.put(field, c.kind, buffer.data(), c.number, c.xf, c.col, c.row))
+        TextSink sink(field);
+        if (texts.put(sink, 0, c.kind, buffer.data(), c.number, c.xf, c.col, c.row))
             cells[c.row][c.col] = std::move(field);
         return true;
     });
@@ -342,7 +422,7 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
         out.spill();
     };
     const bool ok = eachCell(book, sheet, buffer, [&](const IteratedCell& c) {
-        if (c.kind == 0) return true;
+        if (c.kind < 1 || c.kind > 3) return true;  // blank
         if (c.row < row || (c.row == row && c.col <= lastCol) || c.col > maxCol) return ordered = false;
         if (c.row != row) {
             if (row >= 0) endRow();
@@ -355,13 +435,8 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
             row = c.row;
             lastCol = -1;
         }
-        std::string& text = out.text();
-        const size_t mark = text.size();
-        text.append(static_cast<size_t>(c.col - std::max(lastCol, 0)), ',');
-        if (!texts.put(text, c.kind, buffer.data(), c.number, c.xf, c.col, c.row)) {
-            text.resize(mark);
-            return true;
-        }
+        texts.put(out, static_cast<size_t>(c.col - std::max(lastCol, 0)), c.kind, buffer.data(), c.number, c.xf,
+                  c.col, c.row);
         lastCol = c.col;
         return true;
     });

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include <pthread.h>
-
+#include "common/CallLock.h"
 #include "core/engine/Errors.h"
 #include "core/records/TextEncoding.h"
 #include "platform/MessagePresenter.h"
@@ -86,52 +85,20 @@ std::string errorMessage(int number) {
     return buf;
 }
 
-}  // namespace xls
-
-namespace {
-
-// A recursive lock that costs one compare-and-swap when nobody else holds
-// it: the outermost call of a thread takes the word, nested calls of the
-// same thread only count. A thread that finds it taken sleeps on the word
-// (state 2 tells the holder to wake a sleeper when it lets go).
-class CallMutex {
-public:
-    void lock() noexcept {
-        const pthread_t self = pthread_self();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
-            return;
-        }
-        int state = 0;
-        if (!state_.compare_exchange_strong(state, 1, std::memory_order_acquire)) {
-            if (state != 2) state = state_.exchange(2, std::memory_order_acquire);
-            while (state != 0) {
-                state_.wait(2, std::memory_order_relaxed);
-                state = state_.exchange(2, std::memory_order_acquire);
-            }
-        }
-        owner_.store(self, std::memory_order_relaxed);
-        depth_ = 1;
+// A thread that found the lock taken sleeps on its word until it is free.
+void CallMutex::waitFor(int state) noexcept {
+    if (state != 2) state = state_.exchange(2, std::memory_order_acquire);
+    while (state != 0) {
+        state_.wait(2, std::memory_order_relaxed);
+        state = state_.exchange(2, std::memory_order_acquire);
     }
-    void unlock() noexcept {
-        if (--depth_ != 0) return;
-        owner_.store(pthread_t{}, std::memory_order_relaxed);
-        if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
-    }
+}
 
-private:
-    std::atomic<int> state_{0};  // 0 free, 1 held, 2 held with sleepers
-    std::atomic<pthread_t> owner_{};
-    unsigned depth_ = 0;  // written only by the holder
-};
-
-// Constant-initialised and never destroyed: calls made while the process
-// ends still find it, and taking it never allocates.
 constinit CallMutex callMutex;
 
-}  // namespace
+}  // namespace xls
 
 extern "C" {
-void XlsLockCalls(void) { callMutex.lock(); }
-void XlsUnlockCalls(void) { callMutex.unlock(); }
+void XlsLockCalls(void) { xls::callMutex.lock(); }
+void XlsUnlockCalls(void) { xls::callMutex.unlock(); }
 }  // extern "C"

@@ -18,12 +18,12 @@ int XM_FormatValue(int book, double value, int formatIndex, char* buffer, int si
     if (!buffer || size <= 0) return kBadLength;
     buffer[0] = '\0';
     return guarded(kBadAttribute, [&] {
-        FormattedValue shown;
-        if (int r = onBook(book, [&](Book& read) { return formatBookValue(read, value, formatIndex, shown); }); r != kOk) return r;
-        if (colour) *colour = shown.colour;
-        if (shown.text.size() >= static_cast<size_t>(size)) return static_cast<int>(kBadLength);
-        std::memcpy(buffer, shown.text.c_str(), shown.text.size() + 1);
-        return static_cast<int>(kOk);
+        int shownColour = 0;
+        const int r = onBook(book, [&](Book& read) {
+            return formatBookValue(read, value, formatIndex, buffer, static_cast<size_t>(size), shownColour);
+        });
+        if (colour && (r == kOk || r == kBadLength)) *colour = shownColour;
+        return r;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/reader/ValueFormats.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -20,6 +21,8 @@ struct BookFormats {
     // Compiled on first use, indexed by format index: a cell's look-up is one
     // step, as a value of every cell comes through here.
     std::vector<std::unique_ptr<NumberFormat>> compiled;
+    // The text of the value formatted last, its memory kept for the next.
+    FormattedValue shown;
 };
 
 namespace {
@@ -49,27 +52,33 @@ std::unique_ptr<BookFormats> readBookFormats(Book& book) {
     return formats;
 }
 
+// Compiles the format of an index the first time it is asked for.
+[[gnu::noinline]] int compileFormat(BookFormats& formats, int formatIndex) {
+    const auto slot = static_cast<size_t>(formatIndex);
+    if (slot >= formats.compiled.size()) formats.compiled.resize(slot + 1);
+    std::string_view code;
+    if (auto own = formats.codes.find(formatIndex); own != formats.codes.end())
+        code = own->second;
+    else if (code = builtInFormatCode(formatIndex); code.empty())
+        return kBadAttribute;
+    formats.compiled[slot] = std::make_unique<NumberFormat>(code);
+    return kOk;
+}
+
+// The compiled format of an index, valid while the book is open: one step
+// once it has been compiled.
 int compiledFormat(Book& owner, int formatIndex, const NumberFormat*& format, bool& date1904) {
-    Book* const book = &owner;
     if (int r = checkReadBook(owner); r != kOk) return r;
-    ReadState& state = *book->file->readState;
-    if (!state.formats) state.formats = std::shared_ptr<BookFormats>(readBookFormats(*book));
+    ReadState& state = *owner.file->readState;
+    if (!state.formats) state.formats = std::shared_ptr<BookFormats>(readBookFormats(owner));
     BookFormats& formats = *state.formats;
     date1904 = formats.date1904;
     // FORMAT records number their formats in 16 bits.
     if (formatIndex < 0 || formatIndex > 0xFFFF) return kBadAttribute;
     const auto slot = static_cast<size_t>(formatIndex);
-    if (slot >= formats.compiled.size()) formats.compiled.resize(slot + 1);
-    std::unique_ptr<NumberFormat>& compiled = formats.compiled[slot];
-    if (!compiled) {
-        std::string_view code;
-        if (auto own = formats.codes.find(formatIndex); own != formats.codes.end())
-            code = own->second;
-        else if (code = builtInFormatCode(formatIndex); code.empty())
-            return kBadAttribute;
-        compiled = std::make_unique<NumberFormat>(code);
-    }
-    format = compiled.get();
+    if (slot >= formats.compiled.size() || !formats.compiled[slot])
+        if (int r = compileFormat(formats, formatIndex); r != kOk) return r;
+    format = formats.compiled[slot].get();
     return kOk;
 }
 
@@ -80,6 +89,24 @@ int formatBookValue(Book& owner, double value, int formatIndex, FormattedValue& 
     bool date1904 = false;
     if (int r = compiledFormat(owner, formatIndex, format, date1904); r != kOk) return r;
     format->format(value, date1904, out);
+    return kOk;
+}
+
+int formatBookValue(Book& owner, double value, int formatIndex, char* buffer, size_t size, int& colour) {
+    const NumberFormat* format = nullptr;
+    bool date1904 = false;
+    if (int r = compiledFormat(owner, formatIndex, format, date1904); r != kOk) return r;
+    // General alone, the format of most numbers, is written in place.
+    if (format->isGeneral() && size > kGeneralRoom) {
+        *writeGeneralNumber(buffer, value) = '\0';
+        colour = 0;
+        return kOk;
+    }
+    FormattedValue& shown = owner.file->readState->formats->shown;
+    format->format(value, date1904, shown);
+    colour = shown.colour;
+    if (shown.text.size() >= size) return kBadLength;
+    std::memcpy(buffer, shown.text.c_str(), shown.text.size() + 1);
     return kOk;
 }
 

@@ -924,39 +924,42 @@ void integerTexts(const Section& s, const std::vector<size_t>& slots, const std:
     }
 }
 
-// The text of n / 10^places, fraction zeros at its end left out.
-void appendScaled(std::string& out, int64_t n, int places) {
+// The digits of 0 to 99, two each.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the text of n / 10^places (n below 10^15), fraction zeros at its end
+// left out, at p and returns its end; the digits go two at a time from the
+// last, into room of a fixed size first.
+char* writeScaled(char* p, int64_t n, int places) {
     while (places > 0 && n % 10 == 0) n /= 10, --places;
-    char digits[32];
+    char digits[24];
     char* const end = digits + sizeof digits;
-    char* p = end;
-    for (int i = 0; i < places; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
-    if (places > 0) *--p = '.';
-    do {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    out.append(p, static_cast<size_t>(end - p));
+    char* q = end;
+    auto u = static_cast<uint64_t>(n);
+    auto pair = [&] {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + u % 100 * 2, 2);
+        u /= 100;
+    };
+    for (; places >= 2; places -= 2) pair();
+    if (places == 1) {
+        *--q = static_cast<char>('0' + u % 10);
+        u /= 10;
+    }
+    if (q != end) *--q = '.';
+    while (u >= 100) pair();
+    if (u >= 10) pair();
+    else *--q = static_cast<char>('0' + u);
+    const auto count = static_cast<size_t>(end - q);
+    std::memcpy(p, q, count);
+    return p + count;
 }
 
-// The General text of value appended to out.
-void appendGeneralNumber(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "#NUM!";
-        return;
-    }
-    if (value == 0) {
-        out += '0';
-        return;
-    }
-    // A whole number of millionths from 0.001 below 10^9 is its own 15-digit
-    // rounding and never takes the E form.
-    int64_t whole = 0;
-    if (int places = 0; wholeMillionths(std::fabs(value), whole, places)) {
-        if (value < 0) out += '-';
-        appendScaled(out, whole, places);
-        return;
-    }
+// The General text of the values that are not a whole number of millionths.
+void appendGeneralDecimal(std::string& out, double value) {
     const Decimal d = toDecimal(std::fabs(value));
     if (d.digits.empty()) {
         out += '0';
@@ -984,6 +987,40 @@ void appendGeneralNumber(std::string& out, double value) {
             .append(".")
             .append(d.digits, static_cast<size_t>(d.exponent));
     }
+}
+
+}  // namespace
+
+char* writeGeneralNumber(char* p, double value) {
+    if (!std::isfinite(value)) {
+        std::memcpy(p, "#NUM!", 5);
+        return p + 5;
+    }
+    if (value == 0) {
+        *p = '0';
+        return p + 1;
+    }
+    // A whole number of millionths from 0.001 below 10^9 is its own 15-digit
+    // rounding and never takes the E form.
+    int64_t whole = 0;
+    if (int places = 0; wholeMillionths(std::fabs(value), whole, places)) {
+        if (value < 0) *p++ = '-';
+        return writeScaled(p, whole, places);
+    }
+    std::string text;
+    appendGeneralDecimal(text, value);
+    // 15 digits, a sign, a point and "0.0000" or an exponent at the most.
+    const size_t n = std::min(text.size(), kGeneralRoom);
+    std::memcpy(p, text.data(), n);
+    return p + n;
+}
+
+namespace {
+
+// The General text of value appended to out.
+void appendGeneralNumber(std::string& out, double value) {
+    char text[kGeneralRoom];
+    out.append(text, static_cast<size_t>(writeGeneralNumber(text, value) - text));
 }
 
 }  // namespace
@@ -1319,6 +1356,9 @@ NumberFormat::NumberFormat(std::string_view code) {
             numeric_[numericCount_++] = static_cast<uint8_t>(i);
             anyCondition_ = anyCondition_ || sections_[i].op != Op::None;
         }
+    const Section& first = sections_[0];
+    general_ = sections_.size() == 1 && first.tokens.size() == 1 && first.tokens[0].kind == Kind::General &&
+               first.colour == 0 && first.op == Op::None && !first.text && !first.date && !first.empty;
 }
 
 NumberFormat::~NumberFormat() = default;

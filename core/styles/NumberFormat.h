@@ -34,6 +34,9 @@ public:
     FormattedValue formatText(std::string_view text) const;
     // Whether the format shows numbers as dates or times.
     bool isDate() const;
+    // Whether the format is General alone, one section without colour or
+    // condition: it shows a number as writeGeneralNumber writes it.
+    bool isGeneral() const { return general_; }
 
     struct Section;
 
@@ -44,6 +47,7 @@ private:
     std::array<uint8_t, 3> numeric_{};
     uint8_t numericCount_ = 0;
     bool anyCondition_ = false;
+    bool general_ = false;
 };
 
 // The code of a built-in format index 0..58 as a Japanese spreadsheet knows
@@ -54,5 +58,11 @@ std::string_view builtInFormatCode(int index);
 // form from 1E+15 up, and below 0.00001 when the plain form (0.000001) would
 // take more than 11 characters, sign left aside.
 std::string generalNumberText(double value);
+
+// The most bytes a number takes in the General format.
+constexpr size_t kGeneralRoom = 40;
+
+// The same written at p, which has kGeneralRoom bytes; returns its end.
+char* writeGeneralNumber(char* p, double value);
 
 }  // namespace xls

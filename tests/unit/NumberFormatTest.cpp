@@ -305,6 +305,48 @@ TEST(NumberFormatTest, ValuesOfAReadBook) {
     EXPECT_EQ(XlsFormatValue(0.5, 0, nullptr, 0, nullptr), 0);
 }
 
+// A read book's values in General alone are written straight into the
+// caller's buffer; a code that adds anything to General (a colour, words, a
+// condition, a second section) goes the whole way. Either way the text, its
+// colour and the length rule are the format's own.
+TEST(NumberFormatTest, GeneralAloneAndItsNeighboursOfAReadBook) {
+    TempDir tmp;
+    const std::string path = tmp.path("general.xls");
+    const int h = XM_Create97(path.c_str(), 1);
+    ASSERT_GE(h, 0);
+    const char* const codes[] = {"General", "[Red]General", "General\" kg\"", "General;-General",
+                                 "[>=100]General;0.0", "0.00"};
+    std::vector<int> indices;
+    for (const char* code : codes) {
+        indices.push_back(XM_FmtNo(h, code));
+        ASSERT_GE(indices.back(), 0) << code;
+    }
+    ASSERT_EQ(XM_WriteDouble(h, 0, 0, 0, 1), 0);
+    ASSERT_EQ(XM_Close(h), 0);
+    const int book = XM_ReadOpen(path.c_str());
+    ASSERT_GE(book, 0);
+    const double values[] = {0, -0.0, 1, -1234.5, 0.001, 1e-7, 123456789012.0, 1e15, -2.5e-300, 0.1 + 0.2,
+                             std::numeric_limits<double>::infinity(), std::nan("")};
+    for (size_t c = 0; c < std::size(codes); ++c) {
+        const NumberFormat format(codes[c]);
+        for (double v : values) {
+            SCOPED_TRACE(std::string(codes[c]) + " " + std::to_string(v));
+            const FormattedValue expected = format.format(v);
+            char text[64];
+            int colour = -1;
+            ASSERT_EQ(XM_FormatValue(book, v, indices[c], text, sizeof text, &colour), 0);
+            EXPECT_EQ(text, expected.text);
+            EXPECT_EQ(colour, expected.colour);
+            const int size = static_cast<int>(expected.text.size());
+            EXPECT_EQ(XM_FormatValue(book, v, indices[c], text, size, nullptr), -31);
+            EXPECT_STREQ(text, "");
+            EXPECT_EQ(XM_FormatValue(book, v, indices[c], text, size + 1, nullptr), 0);
+            EXPECT_EQ(text, expected.text);
+        }
+    }
+    XM_ReadClose(book);
+}
+
 TEST(NumberFormatTest, BookIn1904DateSystem) {
     // xlwt writes the 1904 system when asked.
     TempDir tmp;

@@ -28,7 +28,8 @@ TEST(ShortestNumber, SameTextAsToChars) {
                             0.1 + 0.2, 2.05, 1e-7, 123456789012345.0, 99999999999999.9, 99999999999999.5,
                             1e14 - 1, 1e14 + 1, 1e15 + 1, 9007199254740993.0, 4503599627370495.5, 1e300, 5e-324,
                             std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(), std::nan(""), 65535.9, 3.7e13 + 0.1};
+                            -std::numeric_limits<double>::infinity(), std::nan(""), 65535.9, 3.7e13 + 0.1, 10000, -10000, 99990, -99990,
+                            120000, 1e13, -1e13, 2e5, 1230000, -5e-1, 1e-1};
     for (double v : cases) EXPECT_EQ(quick(v), reference(v)) << v;
 }
 
