@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -28,6 +29,28 @@ void discardPages(void* p, size_t n) {
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+namespace {
+
+size_t wholeHugePages(size_t bytes) { return (bytes + LargeBlock::kHugePage - 1) / LargeBlock::kHugePage * LargeBlock::kHugePage; }
+
+// Fresh zero memory of size bytes (whole huge pages) starting on a huge-page
+// boundary; null when it cannot be had. One huge page more than needed is
+// mapped and both ends are trimmed to the boundary.
+uint8_t* mapAligned(size_t size) {
+    void* p = ::mmap(nullptr, size + LargeBlock::kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    auto* raw = static_cast<uint8_t*>(p);
+    const auto address = reinterpret_cast<uintptr_t>(raw);
+    uint8_t* aligned = raw + ((LargeBlock::kHugePage - address % LargeBlock::kHugePage) % LargeBlock::kHugePage);
+    if (aligned > raw) ::munmap(raw, static_cast<size_t>(aligned - raw));
+    const size_t after = static_cast<size_t>(raw + size + LargeBlock::kHugePage - (aligned + size));
+    if (after) ::munmap(aligned + size, after);
+    adviseHugePages(aligned, size);
+    return aligned;
+}
+
+}  // namespace
+
 LargeBlock LargeBlock::allocate(size_t bytes) {
     LargeBlock b;
     if (bytes == 0) return b;
@@ -36,21 +59,41 @@ LargeBlock LargeBlock::allocate(size_t bytes) {
         if (b.data_) b.size_ = bytes;
         return b;
     }
-    // Map one huge page more than needed and trim both ends to the boundary.
-    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* p = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return b;
-    auto* raw = static_cast<uint8_t*>(p);
-    const auto address = reinterpret_cast<uintptr_t>(raw);
-    uint8_t* aligned = raw + ((kHugePage - address % kHugePage) % kHugePage);
-    if (aligned > raw) ::munmap(raw, static_cast<size_t>(aligned - raw));
-    const size_t after = static_cast<size_t>(raw + size + kHugePage - (aligned + size));
-    if (after) ::munmap(aligned + size, after);
-    adviseHugePages(aligned, size);
-    b.data_ = aligned;
-    b.size_ = size;
-    b.mapped_ = true;
+    const size_t size = wholeHugePages(bytes);
+    b.data_ = mapAligned(size);
+    if (b.data_) {
+        b.size_ = size;
+        b.mapped_ = true;
+    }
     return b;
+}
+
+bool LargeBlock::grow(size_t bytes) {
+    if (bytes <= size_) return true;
+    if (!mapped_) {
+        LargeBlock bigger = allocate(bytes);
+        if (!bigger.data()) return false;
+        if (size_) std::memcpy(bigger.data_, data_, size_);
+        *this = std::move(bigger);
+        return true;
+    }
+    const size_t size = wholeHugePages(bytes);
+    // In place when the addresses after the block are free; else the pages
+    // move to a new aligned place, where the rest is fresh memory.
+    if (::mremap(data_, size_, size, 0) != MAP_FAILED) {
+        adviseHugePages(data_ + size_, size - size_);
+        size_ = size;
+        return true;
+    }
+    uint8_t* target = mapAligned(size);
+    if (!target) return false;
+    if (::mremap(data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
+        ::munmap(target, size);
+        return false;
+    }
+    data_ = target;
+    size_ = size;
+    return true;
 }
 
 void LargeBlock::release() {

@@ -23,6 +23,12 @@ public:
 
     uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
+    // Mapped memory (the kernel's pages) rather than the heap.
+    bool mapped() const { return mapped_; }
+    // Makes the block at least bytes long, keeping its content; the block
+    // may move. A mapped block moves its pages without copying them. False,
+    // with the block unchanged, when the memory cannot be had.
+    bool grow(size_t bytes);
 
 private:
     void release();

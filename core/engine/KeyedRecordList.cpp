@@ -60,7 +60,10 @@ bool covers(const StoredRecord& r, int col) { return r.firstCol() <= col && col 
 // Zero bytes after a row whose last record is a formula: no record follows
 // the formula there. Other rows need not hold them.
 constexpr uint32_t kEndMark = 2;
-constexpr size_t kLargestBlock = size_t{4} << 20;
+constexpr size_t kFirstBlock = size_t{64} << 10;
+// Rows are found by 32-bit offsets; a sheet's records could not be written
+// past 4 GB anyway, the stream's positions being 32-bit.
+constexpr size_t kLargestArena = size_t{0xFFFFFFF0};
 constexpr uint64_t kWasteWorthCompacting = uint64_t{1} << 20;
 constexpr uint64_t kWasteShare = 4;  // compacted when the abandoned ranges make this share of the held ones
 
@@ -95,80 +98,60 @@ uint32_t KeyedRecordList::Row::lastOffset() const {
     return last;
 }
 
-uint8_t* KeyedRecordList::Arena::allocate(size_t bytes) {
-    if (bytes > left_) {
-        if (bytes > nextBlock_ / 2) {
-            // A range of its own; the current block goes on serving small ones.
-            platform::LargeBlock block = platform::LargeBlock::allocate(bytes);
-            if (!block.data()) throw std::bad_alloc();
-            blocks_.push_back(std::move(block));
-            return blocks_.back().data();
-        }
-        reserve(nextBlock_);
-        nextBlock_ = std::min(nextBlock_ * 2, kLargestBlock);
-    }
-    uint8_t* p = next_;
-    next_ += bytes;
-    left_ -= bytes;
-    return p;
+void KeyedRecordList::Arena::room(size_t end) {
+    if (end <= block_.size()) return;
+    if (end > kLargestArena) throw std::bad_alloc();
+    // Doubling: a mapped block's pages move without a copy, and the part
+    // not yet written costs no memory.
+    const size_t size = std::min(std::max({end, 2 * block_.size(), kFirstBlock}), kLargestArena);
+    const bool wasMapped = block_.mapped();
+    if (!block_.grow(size)) throw std::bad_alloc();
+    if (block_.mapped() && !wasMapped) spareMapped_ = true;
 }
 
-bool KeyedRecordList::Arena::extend(const uint8_t* p, size_t size, size_t more) {
-    if (p + size != next_ || more > left_) return false;
+uint32_t KeyedRecordList::Arena::allocate(size_t bytes) {
+    room(next_ + bytes);
+    const auto at = static_cast<uint32_t>(next_);
+    next_ += bytes;
+    return at;
+}
+
+bool KeyedRecordList::Arena::extend(uint32_t at, size_t size, size_t more) {
+    if (at + size != next_) return false;
+    try {
+        room(next_ + more);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     next_ += more;
-    left_ -= more;
     return true;
 }
 
-void KeyedRecordList::Arena::reserve(size_t bytes) {
-    if (bytes <= left_) return;
-    platform::LargeBlock block = platform::LargeBlock::allocate(bytes);
-    if (!block.data()) throw std::bad_alloc();
-    blocks_.reserve(blocks_.size() + 1);
-    next_ = block.data();
-    left_ = block.size();
-    spareMapped_ = block.size() >= platform::LargeBlock::kHugePage;
-    blocks_.push_back(std::move(block));
-}
-
-std::vector<const platform::LargeBlock*> KeyedRecordList::Arena::byAddress() const {
-    std::vector<const platform::LargeBlock*> sorted;
-    sorted.reserve(blocks_.size());
-    for (const auto& block : blocks_) sorted.push_back(&block);
-    std::sort(sorted.begin(), sorted.end(), [](const platform::LargeBlock* a, const platform::LargeBlock* b) {
-        return std::less<const uint8_t*>()(a->data(), b->data());
-    });
-    return sorted;
-}
-
-void KeyedRecordList::Arena::keepUpTo(const platform::LargeBlock* last, uint8_t* next) {
-    const uint8_t* start = last->data();
-    const size_t size = last->size();
-    std::erase_if(blocks_, [&](const platform::LargeBlock& block) {
-        return std::less<const uint8_t*>()(start, block.data());
-    });
-    next_ = next;
-    left_ = static_cast<size_t>(start + size - next);
-    spareMapped_ = size >= platform::LargeBlock::kHugePage;
-    releaseSpare();  // rows were there: the pages are touched
-}
+void KeyedRecordList::Arena::reserve(size_t bytes) { room(next_ + bytes); }
 
 void KeyedRecordList::Arena::releaseSpare() {
-    // Once per block: what is handed back is touched again a page at a time.
-    if (!spareMapped_) return;
-    platform::discardPages(next_, left_);
+    // Once until the arena is cut back: what is handed back is touched again
+    // a page at a time.
+    if (!spareMapped_ || !block_.mapped()) return;
+    platform::discardPages(block_.data() + next_, block_.size() - next_);
     spareMapped_ = false;
 }
 
-KeyedRecordList::Row* KeyedRecordList::existingRow(int row) const {
+void KeyedRecordList::Arena::cutBack(uint32_t next) {
+    next_ = next;
+    spareMapped_ = true;  // rows were there: the pages are touched
+    releaseSpare();
+}
+
+KeyedRecordList::RowSlot* KeyedRecordList::existingRow(int row) const {
     auto r = static_cast<uint16_t>(row);
     size_t block = r >> 8;
     if (block >= index_.size() || !index_[block]) return nullptr;
-    Row& found = (*index_[block])[r & 0xFF];
+    RowSlot& found = (*index_[block])[r & 0xFF];
     return found.empty() ? nullptr : &found;
 }
 
-KeyedRecordList::Row& KeyedRecordList::newRow(int row) {
+KeyedRecordList::RowSlot& KeyedRecordList::newRow(int row) {
     auto r = static_cast<uint16_t>(row);
     size_t block = r >> 8;
     if (block >= index_.size()) index_.resize(block + 1);
@@ -201,14 +184,14 @@ int KeyedRecordList::lastRow() const {
     return -1;
 }
 
-void KeyedRecordList::splice(Row& row, uint32_t at, uint32_t oldBytes, const uint8_t* header, const uint8_t* body,
+void KeyedRecordList::splice(RowSlot& row, uint32_t at, uint32_t oldBytes, const uint8_t* header, const uint8_t* body,
                              uint32_t bodyBytes, bool formula) {
     const uint32_t newBytes = (header ? 4 : 0) + bodyBytes;
-    const uint64_t used = uint64_t{row.used_} - oldBytes + newBytes;
+    const uint64_t used = uint64_t{row.used} - oldBytes + newBytes;
     if (used + kEndMark > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
     // A row that shrinks keeps room for the mark; one that grows may end in a
     // formula afterwards when it did before or gets one now.
-    const bool mark = formula || (!row.empty() && isFormula(row.back().opcode()));
+    const bool mark = formula || (!row.empty() && isFormula(view(row).back().opcode()));
     const auto need = static_cast<uint32_t>(used + (mark ? kEndMark : 0));
     auto put = [&](uint8_t* dst) {
         if (header) {
@@ -217,85 +200,77 @@ void KeyedRecordList::splice(Row& row, uint32_t at, uint32_t oldBytes, const uin
         }
         if (bodyBytes) std::memcpy(dst, body, bodyBytes);
     };
-    const uint32_t tail = row.used_ - at - oldBytes;
+    const uint32_t tail = row.used - at - oldBytes;
     const uint32_t capacity = row.capacity();
-    if (need <= capacity || (row.data_ && arena_.extend(row.data_, capacity, need - capacity))) {
+    if (need <= capacity || (capacity && arena_.extend(row.at, capacity, need - capacity))) {
         if (need > capacity) held_ += need - capacity;
-        if (tail && newBytes != oldBytes) std::memmove(row.data_ + at + newBytes, row.data_ + at + oldBytes, tail);
-        put(row.data_ + at);
-        row.used_ = static_cast<uint32_t>(used);
+        uint8_t* data = arena_.at(row.at);
+        if (tail && newBytes != oldBytes) std::memmove(data + at + newBytes, data + at + oldBytes, tail);
+        put(data + at);
+        row.used = static_cast<uint32_t>(used);
         row.setCapacity(std::max(need, capacity));
     } else {
         // Twice the room, so that a row growing a cell at a time moves a few times only.
         const uint32_t grown = std::max<uint32_t>(need, std::min<uint64_t>(2 * uint64_t{capacity}, 0xFFFFFFF0u));
-        uint8_t* moved = arena_.allocate(grown);
-        if (at) std::memcpy(moved, row.data_, at);
+        const uint32_t movedAt = arena_.allocate(grown);  // the arena may move: addresses only from here on
+        uint8_t* moved = arena_.at(movedAt);
+        const uint8_t* data = arena_.at(row.at);
+        if (at) std::memcpy(moved, data, at);
         put(moved + at);
-        if (tail) std::memcpy(moved + at + newBytes, row.data_ + at + oldBytes, tail);
+        if (tail) std::memcpy(moved + at + newBytes, data + at + oldBytes, tail);
         abandoned_ += capacity;
         held_ += grown - capacity;
-        row.data_ = moved;
-        row.used_ = static_cast<uint32_t>(used);
+        row.at = movedAt;
+        row.used = static_cast<uint32_t>(used);
         row.setCapacity(grown);
     }
-    if (row.capacity() >= row.used_ + kEndMark) row.data_[row.used_] = row.data_[row.used_ + 1] = 0;
+    markEnd(row);
 }
 
 void KeyedRecordList::compactIfWasteful() {
     if (abandoned_ < kWasteWorthCompacting || abandoned_ < held_ / kWasteShare) return;
     // The rows slide to the front of the arena in address order, each into
     // room for half as much again but never more than it had, so that no row
-    // lands on one not yet moved and no second arena is needed; the blocks
-    // left empty go back.
-    std::vector<Row*> rows;
-    std::vector<const platform::LargeBlock*> blocks;
+    // lands on one not yet moved and no second arena is needed; the memory
+    // left behind goes back.
+    std::vector<RowSlot*> rows;
     try {
         rows.reserve(count_);  // at least one record a row
-        blocks = arena_.byAddress();
     } catch (const std::bad_alloc&) {
         return;  // the rows stay where they are
     }
     for (auto& block : index_)
         if (block)
-            for (Row& row : *block) {
+            for (RowSlot& row : *block) {
                 if (row.empty())
-                    row = Row{};
+                    row = RowSlot{};
                 else
                     rows.push_back(&row);
             }
-    if (rows.empty() || blocks.empty()) return;
-    std::sort(rows.begin(), rows.end(),
-              [](const Row* a, const Row* b) { return std::less<const uint8_t*>()(a->data_, b->data_); });
-    size_t b = 0;
-    uint8_t* at = blocks[0]->data();
-    const uint8_t* limit = at + blocks[0]->size();
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end(), [](const RowSlot* a, const RowSlot* b) { return a->at < b->at; });
+    uint32_t at = 0;
     uint64_t held = 0;
-    for (Row* row : rows) {
+    for (RowSlot* row : rows) {
         const auto capacity = static_cast<uint32_t>(
-            std::min<uint64_t>(row->capacity(), row->used_ + uint64_t{row->used_} / 2 + kEndMark));
-        // The row's own block always has room for it at or before where it is.
-        while (static_cast<size_t>(limit - at) < capacity) {
-            ++b;
-            at = blocks[b]->data();
-            limit = at + blocks[b]->size();
-        }
-        if (at != row->data_) std::memmove(at, row->data_, row->used_);
-        row->data_ = at;
+            std::min<uint64_t>(row->capacity(), row->used + uint64_t{row->used} / 2 + kEndMark));
+        if (at != row->at) std::memmove(arena_.at(at), arena_.at(row->at), row->used);
+        row->at = at;
         row->setCapacity(capacity);
-        if (capacity >= row->used_ + kEndMark) at[row->used_] = at[row->used_ + 1] = 0;
+        markEnd(*row);
         at += capacity;
         held += capacity;
     }
-    arena_.keepUpTo(blocks[b], at);
+    arena_.cutBack(at);
     held_ = held;
     abandoned_ = 0;
 }
 
 bool KeyedRecordList::appendPlainCell(uint16_t opcode, uint16_t length, const uint8_t* payload, int row) {
     const int col = getU16(payload + 2) & 0xFF;
-    Row& cells = rowFor(row);
+    RowSlot& cells = rowFor(row);
     if (!cells.empty()) {
-        const StoredRecord& last = cells.back();
+        const StoredRecord& last = view(cells).back();
         if (isPlainCell(last.opcode()) || isFormula(last.opcode())) {
             if ((getU16(last.payload() + 2) & 0xFF) >= col) return false;
         } else if (records::isMulti(last.opcode()) || last.colKey() >= Columns{col, col}.key()) {
@@ -304,23 +279,24 @@ bool KeyedRecordList::appendPlainCell(uint16_t opcode, uint16_t length, const ui
     }
     const uint32_t bytes = 4u + length;
     const uint32_t capacity = cells.capacity();
-    const uint64_t used = uint64_t{cells.used_} + bytes;
+    const uint64_t used = uint64_t{cells.used} + bytes;
     if (used > capacity) {
-        // Growing in place only: the row that must move goes the general way.
-        if (!cells.data_ || used + kEndMark > std::numeric_limits<uint32_t>::max() ||
-            !arena_.extend(cells.data_, capacity, static_cast<size_t>(used - capacity)))
+        // Growing in place only: the row that must move goes the general way,
+        // and so does a record copied from the list itself (the arena may move).
+        if (!capacity || arena_.holds(payload) || used + kEndMark > std::numeric_limits<uint32_t>::max() ||
+            !arena_.extend(cells.at, capacity, static_cast<size_t>(used - capacity)))
             return false;
         held_ += used - capacity;
     }
-    uint8_t* at = cells.data_ + cells.used_;
+    uint8_t* at = arena_.at(cells.at) + cells.used;
     putU16(at, opcode);
     putU16(at + 2, length);
     std::memcpy(at + 4, payload, length);
-    const uint32_t offset = cells.used_;
-    cells.used_ = static_cast<uint32_t>(used);
+    const uint32_t offset = cells.used;
+    cells.used = static_cast<uint32_t>(used);
     cells.setLast(offset);
     cells.setCapacity(std::max<uint32_t>(static_cast<uint32_t>(used), capacity));
-    if (cells.capacity() >= cells.used_ + kEndMark) cells.data_[cells.used_] = cells.data_[cells.used_ + 1] = 0;
+    markEnd(cells);
     size_ += bytes;
     ++count_;
     return true;
@@ -329,11 +305,13 @@ bool KeyedRecordList::appendPlainCell(uint16_t opcode, uint16_t length, const ui
 void KeyedRecordList::insertAnyRecord(uint16_t opcode, uint16_t length, const uint8_t* payload,
                                       size_t payloadLength, int row) {
     Bytes padded;
-    if (payloadLength < length) {  // a short payload is filled up with zeros
-        padded.assign(length, 0);
+    if (payloadLength < length || arena_.holds(payload)) {
+        // A short payload is filled up with zeros; one copied from the list
+        // itself is taken out first, as the arena may move.
+        padded.assign(std::max<size_t>(length, payloadLength), 0);
         if (payloadLength) std::memcpy(padded.data(), payload, payloadLength);
         payload = padded.data();
-        payloadLength = length;
+        payloadLength = padded.size();
     }
     uint32_t bodyBytes = length;
     const bool formula = isFormula(opcode);
@@ -345,11 +323,13 @@ void KeyedRecordList::insertAnyRecord(uint16_t opcode, uint16_t length, const ui
     const uint16_t k = cols.key();
     const uint32_t recordBytes = 4 + bodyBytes;
 
-    Row& cells = rowFor(row);
+    RowSlot& cells = rowFor(row);
     // Appending in ascending order is the common case: no search.
-    if (cells.empty() ||
-        (cells.back().colKey() < k && !(records::isMulti(cells.back().opcode()) && covers(cells.back(), cols.first)))) {
-        const uint32_t at = cells.used_;
+    if (cells.empty() || [&] {
+            const StoredRecord& last = view(cells).back();
+            return last.colKey() < k && !(records::isMulti(last.opcode()) && covers(last, cols.first));
+        }()) {
+        const uint32_t at = cells.used;
         splice(cells, at, 0, header, payload, bodyBytes, formula);
         cells.setLast(at);
         size_ += recordBytes;
@@ -359,7 +339,8 @@ void KeyedRecordList::insertAnyRecord(uint16_t opcode, uint16_t length, const ui
     }
 
     // The first record whose key is not below k, and the one before it.
-    auto pos = cells.begin(), end = cells.end();
+    Row records = view(cells);
+    auto pos = records.begin(), end = records.end();
     auto prev = end;
     while (pos != end && pos->colKey() < k) {
         prev = pos;
@@ -373,7 +354,7 @@ void KeyedRecordList::insertAnyRecord(uint16_t opcode, uint16_t length, const ui
     else if (pos != end && records::isMulti(pos->opcode()) && pos->colKey() != k && covers(*pos, cols.first))
         multi = pos;
 
-    const auto offset = [&](auto it) { return static_cast<uint32_t>(it.address() - cells.data_); };
+    const auto offset = [&](auto it) { return static_cast<uint32_t>(it.address() - records.data()); };
     if (multi != end) {
         const StoredRecord& old = *multi;
         Bytes pieces;
@@ -412,21 +393,27 @@ void KeyedRecordList::insertAnyRecord(uint16_t opcode, uint16_t length, const ui
         size_ += recordBytes;
         ++count_;
     }
-    // The last record may have moved or changed.
-    uint32_t last = 0;
-    for (auto it = cells.begin(); it != cells.end(); ++it) last = offset(it);
-    cells.setLast(last);
+    setLastByWalk(cells);
     compactIfWasteful();
 }
 
+void KeyedRecordList::setLastByWalk(RowSlot& cells) {
+    // The last record may have moved or changed.
+    const Row records = view(cells);
+    uint32_t last = 0;
+    for (auto it = records.begin(); it != records.end(); ++it) last = static_cast<uint32_t>(it.address() - records.data());
+    cells.setLast(last);
+}
+
 StoredRecord* KeyedRecordList::find(int row, int col) {
-    Row* cells = existingRow(row);
-    if (!cells) return nullptr;
+    RowSlot* slot = existingRow(row);
+    if (!slot) return nullptr;
+    Row cells = view(*slot);
     // A row filled a column at a time is asked for the column after its last record.
-    const StoredRecord& last = cells->back();
+    const StoredRecord& last = cells.back();
     if (columnsOf(last.opcode(), last.payload(), last.length()).last < col) return nullptr;
     StoredRecord* found = nullptr;
-    for (StoredRecord& r : *cells) {
+    for (StoredRecord& r : cells) {
         const Columns c = columnsOf(r.opcode(), r.payload(), r.length());
         if (c.first > col) break;
         if (col <= c.last) found = &r;
@@ -435,31 +422,33 @@ StoredRecord* KeyedRecordList::find(int row, int col) {
 }
 
 StoredRecord* KeyedRecordList::findExact(int row, int firstCol, int lastCol) {
-    Row* cells = existingRow(row);
-    if (!cells) return nullptr;
+    RowSlot* slot = existingRow(row);
+    if (!slot) return nullptr;
     const auto k = static_cast<uint16_t>(key(0, firstCol, lastCol));
-    for (StoredRecord& r : *cells) {
+    for (StoredRecord& r : view(*slot)) {
         if (r.colKey() == k) return &r;
         if (r.colKey() > k) break;
     }
     return nullptr;
 }
 
-const KeyedRecordList::Row* KeyedRecordList::rowRecords(int row) const { return existingRow(row); }
+std::optional<KeyedRecordList::Row> KeyedRecordList::rowRecords(int row) const {
+    const RowSlot* slot = existingRow(row);
+    if (!slot) return std::nullopt;
+    return view(*slot);
+}
 
 void KeyedRecordList::erase(int row, int firstCol, int lastCol) {
-    Row* cells = existingRow(row);
+    RowSlot* cells = existingRow(row);
     if (!cells) return;
     StoredRecord* r = findExact(row, firstCol, lastCol);
     if (!r) return;
-    const auto at = static_cast<uint32_t>(r->bytes() - cells->data_);
+    const auto at = static_cast<uint32_t>(r->bytes() - arena_.at(cells->at));
     const auto bytes = static_cast<uint32_t>(r->streamSize());
     splice(*cells, at, bytes, nullptr, nullptr, 0, false);
     size_ -= bytes;
     --count_;
-    uint32_t last = 0;
-    for (auto it = cells->begin(); it != cells->end(); ++it) last = static_cast<uint32_t>(it.address() - cells->data_);
-    cells->setLast(last);
+    setLastByWalk(*cells);
 }
 
 void KeyedRecordList::clear() {
@@ -470,11 +459,11 @@ void KeyedRecordList::clear() {
 }
 
 void KeyedRecordList::reserve(uint64_t bytes) {
-    if (bytes > std::numeric_limits<uint32_t>::max()) return;  // only a hint
+    if (bytes > kLargestArena) return;  // only a hint
     try {
         arena_.reserve(static_cast<size_t>(bytes));
     } catch (const std::bad_alloc&) {
-        // Later records find room block by block.
+        // Later records find room as they come.
     }
 }
 

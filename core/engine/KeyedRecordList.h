@@ -3,14 +3,15 @@
 // as it goes to the stream. A record with an equal key replaces the old one;
 // a new cell inside a MULRK or MULBLANK splits it around its column.
 //
-// The records of a row lie back to back in large blocks of the list's own
+// The records of a row lie back to back in one large block of the list's own
 // (its arena), exactly the bytes they take in the stream: a record costs its
-// file bytes and no allocation of its own. A row is a range of an arena
-// block, found through a direct index by row number, so inserting in any
-// order costs a walk inside one row, never a scan of the sheet. A row that
-// outgrows its range moves to a larger one; when the ranges left behind make
-// a quarter of the ones in use, the rows slide together inside the arena and
-// the blocks left empty go back.
+// file bytes and no allocation of its own. A row is a range of the arena,
+// noted by its offset in twelve bytes and found through a direct index by row
+// number, so inserting in any order costs a walk inside one row, never a scan
+// of the sheet. A row that outgrows its range grows in place when it is the
+// arena's last, else moves to a larger one; when the ranges left behind make
+// a quarter of the ones in use, the rows slide together and the memory left
+// behind goes back.
 //
 // The columns of a record come from its bytes: the column words of a cell
 // record (the last word of a MULRK or MULBLANK), the first and last column
@@ -21,7 +22,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -60,7 +63,8 @@ private:
 
 class KeyedRecordList {
 public:
-    // The records of one row, in column order.
+    // The records of one row, in column order: a view into the list, valid
+    // until the list changes.
     class Row {
     public:
         template <typename Record, typename Byte>
@@ -87,6 +91,7 @@ public:
         using iterator = Iterator<StoredRecord, uint8_t>;
         using const_iterator = Iterator<const StoredRecord, const uint8_t>;
 
+        Row() = default;
         iterator begin() { return iterator(data_); }
         iterator end() { return iterator(data_ + used_); }
         const_iterator begin() const { return const_iterator(data_); }
@@ -103,23 +108,13 @@ public:
 
     private:
         friend class KeyedRecordList;
-        // Bytes of the range, the two zero bytes included; a room too large
-        // to note is noted smaller, which only makes the row move earlier.
-        uint32_t capacity() const { return used_ + room_; }
-        void setCapacity(uint32_t capacity) { room_ = static_cast<uint16_t>(std::min<uint32_t>(capacity - used_, 0xFFFF)); }
+        Row(uint8_t* data, uint32_t used, uint16_t lastSize) : data_(data), used_(used), lastSize_(lastSize) {}
         uint32_t lastOffset() const;
-        void setLast(uint32_t offset) {
-            const uint32_t size = used_ - offset;
-            lastSize_ = static_cast<uint16_t>(size <= 0xFFFF ? size : 0);
-        }
 
-        // Sixteen bytes a row: a sheet's 65536 rows cost 1 MB.
         uint8_t* data_ = nullptr;
-        uint32_t used_ = 0;     // bytes of records; two zero bytes follow them when the last is a formula
-        uint16_t room_ = 0;     // bytes of the range past the records
-        uint16_t lastSize_ = 0;  // bytes of the last record; 0 when too many to note
+        uint32_t used_ = 0;
+        uint16_t lastSize_ = 0;
     };
-    static_assert(sizeof(Row) == 16);
 
     KeyedRecordList() = default;
     KeyedRecordList(KeyedRecordList&&) noexcept = default;
@@ -157,7 +152,8 @@ public:
     StoredRecord* find(int row, int col);
     // The record of row with exactly this key, or null.
     StoredRecord* findExact(int row, int firstCol, int lastCol);
-    const Row* rowRecords(int row) const;
+    // The records of row; none when it holds no record.
+    std::optional<Row> rowRecords(int row) const;
     void erase(int row, int firstCol, int lastCol);
     void clear();
     // Room for about this many more record bytes, allocated in one piece.
@@ -170,12 +166,12 @@ public:
     // Rows that hold records, in ascending order: for (const auto& [row, records] : list.rows()).
     struct RowView {
         int row;
-        const Row& records;
+        Row records;
     };
     class RowIterator {
     public:
         RowIterator(const KeyedRecordList* list, int row) : list_(list), row_(row) { settle(); }
-        RowView operator*() const { return {row_, *list_->existingRow(row_)}; }
+        RowView operator*() const { return {row_, list_->view(*list_->existingRow(row_))}; }
         RowIterator& operator++() {
             ++row_;
             settle();
@@ -202,8 +198,8 @@ public:
     void forEachRecord(F&& f) {
         for (auto& block : index_)
             if (block)
-                for (Row& row : *block)
-                    for (StoredRecord& r : row) f(r);
+                for (const RowSlot& slot : *block)
+                    for (StoredRecord& r : view(slot)) f(r);
     }
 
     uint64_t size() const { return size_; }
@@ -211,44 +207,48 @@ public:
     bool empty() const { return count_ == 0; }
 
 private:
-    // Hands out ranges from large blocks; blocks go back when compaction
-    // empties them or the whole arena goes.
+    // Hands out ranges of one large block, by their offset in it. The block
+    // grows when a range does not fit (it may move: offsets stay valid,
+    // addresses do not); ranges left behind are only reused when the rows
+    // slide together and the arena is cut back.
     class Arena {
     public:
         Arena() = default;
-        // A moved-from arena is empty: it hands out nothing of the blocks it gave away.
+        // A moved-from arena is empty.
         Arena(Arena&& other) noexcept
-            : blocks_(std::move(other.blocks_)), next_(std::exchange(other.next_, nullptr)),
-              left_(std::exchange(other.left_, 0)), nextBlock_(other.nextBlock_),
+            : block_(std::move(other.block_)), next_(std::exchange(other.next_, 0)),
               spareMapped_(std::exchange(other.spareMapped_, false)) {}
         Arena& operator=(Arena&& other) noexcept {
             if (this != &other) {
-                blocks_ = std::move(other.blocks_);
-                other.blocks_.clear();
-                next_ = std::exchange(other.next_, nullptr);
-                left_ = std::exchange(other.left_, 0);
-                nextBlock_ = other.nextBlock_;
+                block_ = std::move(other.block_);
+                next_ = std::exchange(other.next_, 0);
                 spareMapped_ = std::exchange(other.spareMapped_, false);
             }
             return *this;
         }
-        uint8_t* allocate(size_t bytes);  // throws std::bad_alloc
-        // Makes the range [p, p + size) that allocate gave last size + more long, when it can.
-        bool extend(const uint8_t* p, size_t size, size_t more);
+        uint8_t* at(uint32_t offset) const { return block_.data() + offset; }
+        // Whether p points into the arena's memory.
+        bool holds(const uint8_t* p) const {
+            return block_.data() && !std::less<const uint8_t*>()(p, block_.data()) &&
+                   std::less<const uint8_t*>()(p, block_.data() + block_.size());
+        }
+        uint32_t allocate(size_t bytes);  // throws std::bad_alloc
+        // Makes the range [at, at + size) that allocate gave last size + more
+        // long, when it can (false when another range follows it or the
+        // memory cannot be had).
+        bool extend(uint32_t at, size_t size, size_t more);
+        // Room for bytes more without growing; throws std::bad_alloc.
         void reserve(size_t bytes);
         void releaseSpare();
-        // The blocks in address order.
-        std::vector<const platform::LargeBlock*> byAddress() const;
-        // Gives back the blocks above last, whose ranges are all abandoned, and
-        // goes on allocating at next inside last.
-        void keepUpTo(const platform::LargeBlock* last, uint8_t* next);
+        // Every range from next on is abandoned: later ranges start there,
+        // and the memory past it goes back to the kernel.
+        void cutBack(uint32_t next);
 
     private:
-        std::vector<platform::LargeBlock> blocks_;
-        uint8_t* next_ = nullptr;
-        size_t left_ = 0;
-        size_t nextBlock_ = size_t{64} << 10;
-        bool spareMapped_ = false;  // the rest of the current block is mapped memory not yet handed back
+        void room(size_t end);  // makes the block at least end bytes long; throws std::bad_alloc
+        platform::LargeBlock block_;
+        size_t next_ = 0;
+        bool spareMapped_ = false;  // the block's memory past next_ may be touched and holds nothing
     };
 
     // Cell records that cover one column and carry no records of their own.
@@ -262,22 +262,52 @@ private:
         }
     }
     void insertAnyRecord(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength, int row);
+    // Where a row's records lie in the arena. Twelve bytes a row: a sheet's
+    // 65536 rows cost 768 KB.
+    struct RowSlot {
+        uint32_t at = 0;        // offset of the row's range in the arena
+        uint32_t used = 0;      // bytes of records; two zero bytes follow them when the last is a formula
+        uint16_t room = 0;      // bytes of the range past the records
+        uint16_t lastSize = 0;  // bytes of the last record; 0 when too many to note
+
+        bool empty() const { return used == 0; }
+        // Bytes of the range, the two zero bytes included; a room too large
+        // to note is noted smaller, which only makes the row move earlier.
+        uint32_t capacity() const { return used + room; }
+        void setCapacity(uint32_t capacity) { room = static_cast<uint16_t>(std::min<uint32_t>(capacity - used, 0xFFFF)); }
+        void setLast(uint32_t offset) {
+            const uint32_t size = used - offset;
+            lastSize = static_cast<uint16_t>(size <= 0xFFFF ? size : 0);
+        }
+    };
+    static_assert(sizeof(RowSlot) == 12);
+    Row view(const RowSlot& slot) const { return Row(arena_.at(slot.at), slot.used, slot.lastSize); }
     // The row's records, made when absent; a direct look-up, not a tree search.
-    Row& rowFor(int row) {
+    RowSlot& rowFor(int row) {
         const auto r = static_cast<uint16_t>(row);
         const size_t block = r >> 8;
         if (block < index_.size() && index_[block]) [[likely]]
             return (*index_[block])[r & 0xFF];
         return newRow(row);
     }
-    Row& newRow(int row);
-    Row* existingRow(int row) const;
+    RowSlot& newRow(int row);
+    RowSlot* existingRow(int row) const;
     // Replaces bytes [at, at + oldBytes) of the row with the record made of
     // header and body (nothing when both are empty), moving the row when it
-    // does not fit. formula: the new bytes hold a formula.
-    void splice(Row& row, uint32_t at, uint32_t oldBytes, const uint8_t* header, const uint8_t* body,
+    // does not fit. formula: the new bytes hold a formula. header and body
+    // lie outside the arena.
+    void splice(RowSlot& row, uint32_t at, uint32_t oldBytes, const uint8_t* header, const uint8_t* body,
                 uint32_t bodyBytes, bool formula);
+    // Writes the two zero bytes after the records when the range has them.
+    void markEnd(const RowSlot& row) {
+        if (row.capacity() >= row.used + 2) {
+            uint8_t* end = arena_.at(row.at) + row.used;
+            end[0] = end[1] = 0;
+        }
+    }
     void compactIfWasteful();
+    // Notes the last record of a row found by a walk.
+    void setLastByWalk(RowSlot& cells);
     // Appends a plain cell record (not a formula, MULRK or MULBLANK) of at
     // least 6 bytes when it comes after the last record of its row and the
     // row's range has or can grow the room in place; false when it did nothing.
@@ -285,7 +315,7 @@ private:
 
     static constexpr int kRowSlots = 0x10000;
     // Two-level index by row number: 256 blocks of 256 rows, made on demand.
-    using IndexBlock = std::array<Row, 256>;
+    using IndexBlock = std::array<RowSlot, 256>;
     std::vector<std::unique_ptr<IndexBlock>> index_;
     Arena arena_;
     uint64_t size_ = 0;      // record bytes

@@ -22,8 +22,8 @@ constexpr int kRowsPerBlock = 32;
 // One ROW record of a sheet, made when it is needed, and the row's cells.
 struct RowEntry {
     std::array<uint8_t, 16> data;
-    const KeyedRecordList::Row* cells = nullptr;  // null for a row with a format only
-    uint32_t cellBytes() const { return cells ? cells->byteSize() : 0; }
+    KeyedRecordList::Row cells;  // empty for a row with a format only
+    uint32_t cellBytes() const { return cells.byteSize(); }
 };
 
 // Everything about a sheet's row blocks that is known before positions are.
@@ -91,7 +91,7 @@ void forEachRowBlock(const Sheet& sheet, Block&& block) {
             ++formats;
         }
         // Records are in column order and do not overlap: the last one ends the row.
-        add({rowRecordFor(row, cells.front().firstCol(), cells.back().lastCol() + 1, format, sheet), &cells});
+        add({rowRecordFor(row, cells.front().firstCol(), cells.back().lastCol() + 1, format, sheet), cells});
     }
     takeFormatsBefore(0x10000);
     if (n) block(entries.data(), n);
@@ -122,10 +122,10 @@ RowLayout layRowBlocks(Sheet& sheet) {
         uint32_t cellBytes = 0;
         for (size_t k = 0; k < n; ++k) {
             cellBytes += rows[k].cellBytes();
-            if (rows[k].cells) {
+            if (!rows[k].cells.empty()) {
                 anyCell = true;
                 colMic = std::min<int>(colMic, getU16(rows[k].data.data() + 2));
-                colMac = std::max<int>(colMac, rows[k].cells->back().lastCol() + 1);
+                colMac = std::max<int>(colMac, rows[k].cells.back().lastCol() + 1);
             }
         }
         rowCount += static_cast<int>(n);
@@ -295,7 +295,7 @@ void writeSheet(StreamWriter& out, const Sheet& sheet) {
     forEachRowBlock(sheet, [&](const RowEntry* rows, size_t n) {
         for (size_t k = 0; k < n; ++k) out.record(op::ROW, rows[k].data.data(), rows[k].data.size());
         for (size_t k = 0; k < n; ++k)
-            if (rows[k].cells) out.raw(rows[k].cells->data(), rows[k].cells->byteSize());
+            if (!rows[k].cells.empty()) out.raw(rows[k].cells.data(), rows[k].cells.byteSize());
         out.record(op::DBCELL, dbCellFor(rows, n));
     });
     out.list(sheet.embedded);

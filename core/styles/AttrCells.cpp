@@ -39,7 +39,7 @@ uint8_t* xfSlot(StoredRecord& r, int col) { return r.payload() + records::xfOffs
 
 // The row's format XF, or -1 when the row has none (or has XF 15).
 int rowFormatXf(Sheet& sheet, int row) {
-    const KeyedRecordList::Row* recs = sheet.rowFormats.rowRecords(row);
+    const auto recs = sheet.rowFormats.rowRecords(row);
     if (!recs) return -1;
     for (const StoredRecord& r : *recs) {
         if (r.opcode() != op::ROW || r.payloadLength() < 16) continue;
@@ -162,7 +162,7 @@ int setRangeAttr(Book& book, Sheet& sheet, int col1, int row1, int col2, int row
             }
 
             std::fill(hasCell.begin(), hasCell.end(), false);
-            if (const KeyedRecordList::Row* recs = sheet.cells.rowRecords(row)) {
+            if (const auto recs = sheet.cells.rowRecords(row)) {
                 for (const StoredRecord& seen : *recs) {  // sorted by column
                     if (seen.lastCol() < col1) continue;
                     if (seen.firstCol() > col2) break;

@@ -112,8 +112,8 @@ TEST(Borders, RectangleBuildsBlankRunsAroundExistingCells) {
     ASSERT_EQ(XM_UnderLine(b.handle(), 0, 2, 0, 7, 1, 1), 0);
 
     // Row 0 had no cell: one MULBLANK.
-    const KeyedRecordList::Row* row0 = sheet.cells.rowRecords(0);
-    ASSERT_NE(row0, nullptr);
+    const auto row0 = sheet.cells.rowRecords(0);
+    ASSERT_TRUE(row0);
     ASSERT_EQ(row0->size(), 1u);
     EXPECT_EQ((*row0)[0].opcode(), op::MULBLANK);
     EXPECT_EQ((*row0)[0].firstCol(), 2);
@@ -121,8 +121,8 @@ TEST(Borders, RectangleBuildsBlankRunsAroundExistingCells) {
     EXPECT_EQ((*row0)[0].length(), 6 + 2 * 6);
 
     // Row 1: BLANK at 2, the number at 3, MULBLANK 4..5, the old MULBLANK 6..7.
-    const KeyedRecordList::Row* row1 = sheet.cells.rowRecords(1);
-    ASSERT_NE(row1, nullptr);
+    const auto row1 = sheet.cells.rowRecords(1);
+    ASSERT_TRUE(row1);
     ASSERT_EQ(row1->size(), 4u);
     EXPECT_EQ((*row1)[0].opcode(), op::BLANK);
     EXPECT_EQ((*row1)[1].opcode(), op::NUMBER);

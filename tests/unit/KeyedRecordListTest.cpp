@@ -54,8 +54,8 @@ TEST(KeyedRecordList, ColumnOrderCostsNoMoreThanRowOrder) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 1000; ++r) byColumn.insert(op::RK, records::rk(r, c, 15, 2), r, c, c);
     EXPECT_EQ(byColumn.count(), 4000u);
-    const auto* row = byColumn.rowRecords(999);
-    ASSERT_NE(row, nullptr);
+    const auto row = byColumn.rowRecords(999);
+    ASSERT_TRUE(row);
     ASSERT_EQ(row->size(), 4u);
     EXPECT_EQ((*row)[3].firstCol(), 3);
 }
@@ -255,7 +255,7 @@ TEST(KeyedRecordList, ClearAndReserveLeaveAnEmptyList) {
     list.insert(op::RK, records::rk(70, 3, 15, 2), 70, 3, 3);
     list.erase(70, 3, 3);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(list.rowRecords(70), nullptr);
+    EXPECT_FALSE(list.rowRecords(70));
     EXPECT_EQ(list.lastRow(), -1);
     list.insert(op::RK, records::rk(9, 3, 15, 2), 9, 3, 3);
     list.clear();
@@ -286,7 +286,7 @@ TEST(KeyedRecordList, AFormulaEndingARowKeepsItsStringRecord) {
         EXPECT_EQ(list.count(), numbers + formulas);
         EXPECT_EQ(list.size(), numbers * 18 + formulas * 44);
         for (int r = 0; r < kRows; r += 97) {
-            const auto& row = *list.rowRecords(r);
+            const auto row = *list.rowRecords(r);
             EXPECT_EQ(row.back().opcode(), op::FORMULA) << "row " << r;
             EXPECT_EQ(row.back().streamSize(), 44u) << "row " << r;
         }

@@ -242,7 +242,7 @@ TEST_F(SheetSettings, RowHeightsAreKeptOnePerRow) {
     int h = create(true, 1);
     const Sheet& sheet = book(h).sheets[0];
     auto rowRecord = [&](int row) {
-        const auto* recs = sheet.rowFormats.rowRecords(row);
+        const auto recs = sheet.rowFormats.rowRecords(row);
         EXPECT_TRUE(recs && recs->size() == 1u);
         const StoredRecord& r = recs->front();
         EXPECT_EQ(r.opcode(), op::ROW);
