@@ -164,12 +164,17 @@ void putField(Sink& out, size_t commas, const char* text) {
         return;
     }
     n += std::strlen(text + n);
-    // Each quote is doubled.
     char* p = writeCommas(out.reserve(commas + kCommaRoom + 2 * n + 2), commas);
     *p++ = '"';
-    for (size_t i = 0; i < n; ++i) {
-        if (text[i] == '"') *p++ = '"';
-        *p++ = text[i];
+    if (!std::memchr(text, '"', n)) {
+        std::memcpy(p, text, n);
+        p += n;
+    } else {
+        // Each quote is doubled.
+        for (size_t i = 0; i < n; ++i) {
+            if (text[i] == '"') *p++ = '"';
+            *p++ = text[i];
+        }
     }
     *p++ = '"';
     out.commit(p);
