@@ -146,8 +146,9 @@ constexpr std::array<bool, 256> kFieldStops = [] {
 }();
 
 // Writes a field after the commas before it, quoted when it holds a
-// separator, a quote or a line break. text starts a buffer of at least
-// kShortField bytes.
+// separator, a quote or a line break. text starts a buffer of kShortField
+// bytes at least, whose size is a multiple of four: the look at the text
+// reads up to the end of the four bytes its end lies in.
 template <typename Sink>
 void putField(Sink& out, size_t commas, const char* text) {
     size_t n = 0;
@@ -202,7 +203,8 @@ public:
 
     // commas: the separators to write before the cell's text.
     template <typename Sink>
-    [[gnu::always_inline]] bool put(Sink& out, size_t commas, int kind, const char* text, double number, int xf, int col, int row) {
+    [[gnu::always_inline]] bool put(Sink& out, size_t commas, int kind, const char* text, double number, int xf,
+                                    int col, int row) {
         if (kind == 1 && text[0] == 'T' && std::strcmp(text, "TRUE ") == 0 && isBoolean(book_, sheet_, col, row)) {
             static constexpr char kTrue[kShortField] = "TRUE";
             putField(out, commas, kTrue);

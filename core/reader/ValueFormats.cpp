@@ -67,7 +67,8 @@ std::unique_ptr<BookFormats> readBookFormats(Book& book) {
 
 // The compiled format of an index, valid while the book is open: one step
 // once it has been compiled.
-[[gnu::always_inline]] inline int compiledFormat(Book& owner, int formatIndex, const NumberFormat*& format, bool& date1904) {
+[[gnu::always_inline]] inline int compiledFormat(Book& owner, int formatIndex, const NumberFormat*& format,
+                                                 bool& date1904) {
     if (int r = checkReadBook(owner); r != kOk) return r;
     ReadState& state = *owner.file->readState;
     if (!state.formats) state.formats = std::shared_ptr<BookFormats>(readBookFormats(owner));
