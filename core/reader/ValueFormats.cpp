@@ -85,14 +85,6 @@ std::unique_ptr<BookFormats> readBookFormats(Book& book) {
 
 }  // namespace
 
-int formatBookValue(Book& owner, double value, int formatIndex, FormattedValue& out) {
-    const NumberFormat* format = nullptr;
-    bool date1904 = false;
-    if (int r = compiledFormat(owner, formatIndex, format, date1904); r != kOk) return r;
-    format->format(value, date1904, out);
-    return kOk;
-}
-
 int formatBookValue(Book& owner, double value, int formatIndex, char* buffer, size_t size, int& colour) {
     const NumberFormat* format = nullptr;
     bool date1904 = false;
