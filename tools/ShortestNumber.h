@@ -2,6 +2,7 @@
 // A number as the shortest text that reads back as the same double, exactly
 // as std::to_chars(double) writes it, with a quick way for the numbers cells
 // mostly hold: whole numbers and numbers with one decimal.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -30,9 +31,34 @@ inline int digitCount(uint64_t n) {
     return count + (n >= 10) + (n >= 100) + (n >= 1000);
 }
 
-// Writes the decimal digits of n at p, two at a time from the last, and
-// returns their end.
+// Writes the decimal digits of n at p, which has 8 bytes at least, two at a
+// time from the last, and returns their end. Up to eight digits are put
+// together in one 8-byte block, shifted into place and stored at once.
 inline char* writeDigits(char* p, uint64_t n) {
+    if (n < 100000000) {
+        char block[8] = {};
+        char* q = block + 8;
+        auto u = static_cast<uint32_t>(n);
+        for (; u >= 100; u /= 100) {
+            q -= 2;
+            std::memcpy(q, kDigitPairs + u % 100 * 2, 2);
+        }
+        if (u >= 10) {
+            q -= 2;
+            std::memcpy(q, kDigitPairs + u * 2, 2);
+        } else {
+            *--q = static_cast<char>('0' + u);
+        }
+        // The digits stand at the block's end: in the little-endian word they
+        // are its high bytes, moved down to its low ones by the shift.
+        static_assert(std::endian::native == std::endian::little);
+        const auto skip = static_cast<unsigned>(q - block);
+        uint64_t word = 0;
+        std::memcpy(&word, block, 8);
+        word >>= 8 * skip;
+        std::memcpy(p, &word, 8);
+        return p + (8 - skip);
+    }
     char* const end = p + digitCount(n);
     char* q = end;
     for (; n >= 100; n /= 100) {
@@ -60,7 +86,7 @@ inline char* writeQuick(char* p, double v) {
         // then never 0, or v would be whole.
         if (static_cast<double>(whole) != m || m / 10 != v) return nullptr;
         decimal = true;
-    } else if (whole % 10 == 0 && (whole == 0 || whole <= -100000 || whole >= 100000)) {
+    } else if ((whole == 0 || whole <= -100000 || whole >= 100000) && whole % 10 == 0) {
         // Zero has its sign; from six digits on, trailing zeros may make the
         // exponent form shorter. Up to five digits the plain form is never
         // longer than the shortest exponent form ("1e+04"), and wins a tie.

@@ -146,12 +146,16 @@ constexpr std::array<bool, 256> kFieldStops = [] {
 }();
 
 // Writes a field after the commas before it, quoted when it holds a
-// separator, a quote or a line break. text starts a buffer of at least
-// kShortField bytes.
+// separator, a quote or a line break. text starts a buffer of kShortField
+// bytes at least, whose size is a multiple of four: the look at the text
+// reads up to the end of the four bytes its end lies in.
 template <typename Sink>
 void putField(Sink& out, size_t commas, const char* text) {
     size_t n = 0;
-    while (!kFieldStops[static_cast<unsigned char>(text[n])]) ++n;
+    auto stops = [&](size_t at) { return kFieldStops[static_cast<unsigned char>(text[at])]; };
+    // Four bytes a step while none of them stops the look.
+    while (!(stops(n) | stops(n + 1) | stops(n + 2) | stops(n + 3))) n += 4;
+    while (!stops(n)) ++n;
     if (text[n] == '\0') {
         char* p = writeCommas(out.reserve(commas + kCommaRoom + n + kShortField), commas);
         // A short text is copied as a block of fixed size, past its end.
@@ -161,19 +165,24 @@ void putField(Sink& out, size_t commas, const char* text) {
         return;
     }
     n += std::strlen(text + n);
-    // Each quote is doubled.
     char* p = writeCommas(out.reserve(commas + kCommaRoom + 2 * n + 2), commas);
     *p++ = '"';
-    for (size_t i = 0; i < n; ++i) {
-        if (text[i] == '"') *p++ = '"';
-        *p++ = text[i];
+    if (!std::memchr(text, '"', n)) {
+        std::memcpy(p, text, n);
+        p += n;
+    } else {
+        // Each quote is doubled.
+        for (size_t i = 0; i < n; ++i) {
+            if (text[i] == '"') *p++ = '"';
+            *p++ = text[i];
+        }
     }
     *p++ = '"';
     out.commit(p);
 }
 
 template <typename Sink>
-void putNumber(Sink& out, size_t commas, double value) {
+[[gnu::always_inline]] inline void putNumber(Sink& out, size_t commas, double value) {
     char* p = writeCommas(out.reserve(commas + kCommaRoom + tools::kNumberRoom), commas);
     out.commit(tools::writeShortest(p, value));
 }
@@ -194,7 +203,8 @@ public:
 
     // commas: the separators to write before the cell's text.
     template <typename Sink>
-    bool put(Sink& out, size_t commas, int kind, const char* text, double number, int xf, int col, int row) {
+    [[gnu::always_inline]] bool put(Sink& out, size_t commas, int kind, const char* text, double number, int xf,
+                                    int col, int row) {
         if (kind == 1 && text[0] == 'T' && std::strcmp(text, "TRUE ") == 0 && isBoolean(book_, sheet_, col, row)) {
             static constexpr char kTrue[kShortField] = "TRUE";
             putField(out, commas, kTrue);
@@ -264,24 +274,26 @@ private:
     bool formatted_;
     std::vector<XfFormat> formats_;
     static constexpr int kShownSize = 1024;
-    char shown_[kShownSize];
+    char shown_[kShownSize] = {};
 };
 
 // One cell the iterator handed out.
 struct IteratedCell {
-    int col = 0, row = 0, xf = 0, kind = 0;
-    double number = 0;
+    int col, row, xf, kind;
+    double number;
 };
 
 // Reads the sheet's cells, one call of visit per cell; false when they could not all be read.
 template <typename Visit>
-bool eachCell(int book, int sheet, std::vector<char>& text, Visit&& visit) {
+bool eachCell(int book, int sheet, std::vector<char>& buffer, Visit&& visit) {
+    char* const text = buffer.data();
+    const int size = static_cast<int>(buffer.size());
     for (int position = 0;;) {
+        // Every field is set by a call that hands out a cell; the text only
+        // for a text cell.
         IteratedCell cell;
-        int integer = 0;
-        text[0] = '\0';
-        const int next = XM_GetReadBin(book, sheet, &cell.col, &cell.row, &cell.xf, text.data(),
-                                       static_cast<int>(text.size()), &cell.kind, &cell.number, &integer, position);
+        const int next = XM_GetReadBin(book, sheet, &cell.col, &cell.row, &cell.xf, text, size, &cell.kind,
+                                       &cell.number, nullptr, position);
         if (next == 0) return true;
         if (next < 0) return false;
         if (!visit(cell)) return true;
@@ -415,15 +427,19 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
     const size_t width = static_cast<size_t>(maxCol);
     int nextRow = 0;  // the first row not printed
     int row = -1, lastCol = -1;
+    int64_t lastPlace = -1;  // the place of the last cell, row after row
     bool ordered = true;
     auto endRow = [&] {
         out.commas(width - static_cast<size_t>(lastCol));
         out.put('\n');
         out.spill();
     };
+    char* const text = buffer.data();
     const bool ok = eachCell(book, sheet, buffer, [&](const IteratedCell& c) {
         if (c.kind < 1 || c.kind > 3) return true;  // blank
-        if (c.row < row || (c.row == row && c.col <= lastCol) || c.col > maxCol) return ordered = false;
+        const int64_t place = int64_t{c.row} * 65536 + c.col;
+        if (place <= lastPlace || c.col > maxCol) return ordered = false;
+        lastPlace = place;
         if (c.row != row) {
             if (row >= 0) endRow();
             for (; nextRow < c.row; ++nextRow) {
@@ -435,8 +451,7 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
             row = c.row;
             lastCol = -1;
         }
-        texts.put(out, static_cast<size_t>(c.col - std::max(lastCol, 0)), c.kind, buffer.data(), c.number, c.xf,
-                  c.col, c.row);
+        texts.put(out, static_cast<size_t>(c.col - std::max(lastCol, 0)), c.kind, text, c.number, c.xf, c.col, c.row);
         lastCol = c.col;
         return true;
     });

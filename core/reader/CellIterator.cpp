@@ -159,15 +159,17 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
     const int64_t start = sheetStart(*book, sheet);
     RecordReader in(*book->file);
     in.seek(start);
-    int lastRow = -1, rowCol = -1;
+    // A cell's place as one number, row after row: columns lie below kColumnLimit.
+    static_assert(kColumnLimit == 256);
+    int lastPlace = -1;  // of the last cell of the record before
     const int rowLimit = book->rowLimit();
     // The records decode makes cells that are not blank of.
     static constexpr OpcodeSet kValues{op::NUMBER, op::FORMULA, op::FORMULA3, op::FORMULA4, op::RK,
                                        op::LABELSST, op::BOOLERR, op::LABEL, op::RSTRING, op::MULRK};
     const bool whole = scanToEof(in, start, 4, kValues, [&](const RecordView& r) {
-        const RecordData d = r.bytes();
-        if (r.length < valueRecordMinimum(cellOpcode(r.opcode)) || !d.has(4)) return;
-        const int row = d.u16(0), first = d.u16(2);
+        // Every record kept is six bytes long at least, so its first four are at hand.
+        if (r.length < valueRecordMinimum(cellOpcode(r.opcode))) return;
+        const int row = getU16(r.data), first = getU16(r.data + 2);
         if (row >= rowLimit || first >= kColumnLimit) return;
         int last = first;
         if (r.opcode == op::MULRK) {
@@ -175,10 +177,10 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
             if (count <= 0) return;
             last = first + count - 1;
         }
-        if (row < lastRow || (row == lastRow && first <= rowCol)) inOrder = false;
-        lastRow = row;
-        rowCol = last;
-        lastCol = std::max(lastCol, last);
+        const int place = row << 8;
+        if ((place | first) <= lastPlace) inOrder = false;
+        lastPlace = place | last;
+        if (last > lastCol) lastCol = last;
     });
     return whole ? kOk : kReadError;
 }

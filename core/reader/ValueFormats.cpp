@@ -67,7 +67,8 @@ std::unique_ptr<BookFormats> readBookFormats(Book& book) {
 
 // The compiled format of an index, valid while the book is open: one step
 // once it has been compiled.
-int compiledFormat(Book& owner, int formatIndex, const NumberFormat*& format, bool& date1904) {
+[[gnu::always_inline]] inline int compiledFormat(Book& owner, int formatIndex, const NumberFormat*& format,
+                                                 bool& date1904) {
     if (int r = checkReadBook(owner); r != kOk) return r;
     ReadState& state = *owner.file->readState;
     if (!state.formats) state.formats = std::shared_ptr<BookFormats>(readBookFormats(owner));
@@ -83,14 +84,6 @@ int compiledFormat(Book& owner, int formatIndex, const NumberFormat*& format, bo
 }
 
 }  // namespace
-
-int formatBookValue(Book& owner, double value, int formatIndex, FormattedValue& out) {
-    const NumberFormat* format = nullptr;
-    bool date1904 = false;
-    if (int r = compiledFormat(owner, formatIndex, format, date1904); r != kOk) return r;
-    format->format(value, date1904, out);
-    return kOk;
-}
 
 int formatBookValue(Book& owner, double value, int formatIndex, char* buffer, size_t size, int& colour) {
     const NumberFormat* format = nullptr;

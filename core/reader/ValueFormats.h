@@ -11,11 +11,11 @@ namespace xls {
 
 struct Book;
 
-// The book's own FORMAT record for formatIndex, else the built-in format of
-// that index. -6 as the other read queries, -33 when neither exists.
-int formatBookValue(Book& book, double value, int formatIndex, FormattedValue& out);
-// The same written into buffer, size bytes with the closing NUL; -31 when
-// the text does not fit (buffer then holds nothing) after colour was set.
+// A value as the book's own FORMAT record for formatIndex shows it, else the
+// built-in format of that index, written into buffer (size bytes with the
+// closing NUL) and its colour into colour. -6 as the other read queries, -33
+// when neither format exists, -31 when the text does not fit (buffer then
+// holds nothing; colour is set).
 int formatBookValue(Book& book, double value, int formatIndex, char* buffer, size_t size, int& colour);
 
 // The same for a text cell: the text section of the format, when it has one.

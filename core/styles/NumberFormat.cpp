@@ -1156,9 +1156,10 @@ constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10
 // digits, the literals after them.
 void appendPlain(const Section& s, bool negative, std::string_view digits, std::string& out) {
     if (negative) out += '-';
-    out += s.before;
+    // Most layouts have no literals: nothing to append for them.
+    if (!s.before.empty()) out += s.before;
     out += digits;
-    out += s.after;
+    if (!s.after.empty()) out += s.after;
 }
 
 // A plain fixed-point section applied to v (percent and scale applied) when
