@@ -229,6 +229,18 @@ XLSQRB2_API int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIn
    later column), else 0. 0, -1 when the sheet cannot be read to its end,
    -2 bad handle, -3 not open, -6 not a read book, -34 no such sheet. */
 XLSQRB2_API int XE_GetValueExtent(int book, int sheet, int* lastCol, int* inOrder);
+/* Where XM_GetReadBin meets the cells of the rows around row without reading
+   the sheet from its start: the position to pass it, from which it hands
+   out every cell of rows *firstRow..*rowLimit - 1 (row among them) in row
+   and column order before any cell of a later row. Answered from the
+   sheet's INDEX and DBCELL records where they hold together: the records
+   before the first row block and after the last hold no cell, and the
+   block of row, read now, follows the block before it and holds only
+   cells of its own rows, in order, inside the columns their ROW records
+   give. 0 when they do not answer (read the sheet from position 0 then),
+   -2 bad handle, -3 not open, -6 not a read book, -32 row outside the
+   grid, -34 no such sheet. */
+XLSQRB2_API int XE_GetRowBlock(int book, int sheet, int row, int* firstRow, int* rowLimit);
 /* Decodes XF xfIndex (15 when negative) into a 25-short look; fields the XF does not hold keep their values; -33 no such XF. */
 XLSQRB2_API int XM_GetAttr(int book, int xfIndex, short* attr);
 /* A font of the file: name (zero-terminated when it leaves room), points, colour (0 automatic), style bits, underline; -31 name too long, -33 no such font. */
@@ -496,6 +508,9 @@ XLSQRB2_API int XlsGetReadBin(int* col, int* row, int* xfIndex, char* text, int 
 XLSQRB2_API int XlsGetMaxData(int* colCount, int* rowCount);
 /* XM_GetCellOrder for the current sheet: 1 in order, 0 out of order or on failure. */
 XLSQRB2_API int XlsGetCellOrder(void);
+/* XE_GetRowBlock for the current sheet: the position, or 0 when the row
+   blocks do not answer (the error number set on a failure). */
+XLSQRB2_API int XlsGetRowBlock(int row, int* firstRow, int* rowLimit);
 /* Width of a column of the current sheet in 1/256 of a character; 0 on failure. */
 XLSQRB2_API int XlsGetColWidth(int col);
 /* Height of a row of the current sheet in points; 0.0 on failure. */

@@ -57,13 +57,17 @@ struct ViewerDocument::SheetInfo {
     bool known = false;  // name and extent fetched
     std::string name;
     int cols = 0, rows = 0;
-    std::vector<uint64_t> rowOffsets;
+    std::vector<uint64_t> rowOffsets;  // 0: not decoded yet (the looks come first in the cache)
     int cursorRow = -1, cursorCol = -1;
     uint64_t cursorOffset = 0;
     std::vector<int> colWidths;   // -1 not asked yet
     std::vector<int> rowHeights;  // points x 100; -1 not asked yet
     int readerPosition = 0;       // -1 once the sheet's end was met
+    int nextRow = 0;              // read in file order: the row decoded next
     int rowsDecoded = 0;
+    // The core finds the cells of a row through the sheet's row blocks:
+    // rows are decoded a block at a time wherever they are asked for.
+    bool byBlocks = false;
     bool inOrder = true;  // the core meets the cells row by row
     bool mergesKnown = false;
     std::vector<CellArea> merges;
@@ -79,11 +83,15 @@ void ViewerDocument::setFormatted(bool on) {
     if (on == formatted_) return;
     formatted_ = on;
     // Rows decoded the other way are decoded again.
-    for (SheetInfo& info : sheets_) {
-        info.rowsDecoded = 0;
-        info.readerPosition = 0;
-        info.cursorRow = info.cursorCol = -1;
-    }
+    for (SheetInfo& info : sheets_) forgetRows(info);
+}
+
+void ViewerDocument::forgetRows(SheetInfo& info) {
+    std::fill(info.rowOffsets.begin(), info.rowOffsets.end(), 0);
+    info.rowsDecoded = 0;
+    info.nextRow = 0;
+    info.readerPosition = 0;
+    info.cursorRow = info.cursorCol = -1;
 }
 
 int ViewerDocument::formatOfXf(int xf) {
@@ -166,8 +174,12 @@ void ViewerDocument::selectSheet() {
     if (!info || info->known) return;
     info->known = true;
     if (XlsGetSheetName(currentSheet, text_.data(), 256)) info->name = text_.data();
-    // The order first: the pass over the cells that tells it gives the extent as well.
-    info->inOrder = XlsGetCellOrder() == 1;
+    // Where the row blocks answer, a screen reads only its own blocks. Else
+    // the cells are read in file order, which is asked first: the pass over
+    // the cells that tells it gives the extent as well.
+    int firstRow = 0, rowLimit = 0;
+    info->byBlocks = XlsGetRowBlock(0, &firstRow, &rowLimit) > 0;
+    if (!info->byBlocks) info->inOrder = XlsGetCellOrder() == 1;
     int cols = 0, rows = 0;
     XlsGetMaxData(&cols, &rows);
     info->cols = std::clamp(cols, 0, 256);
@@ -261,22 +273,45 @@ void ViewerDocument::putCell(std::string& out, int valueKind, double number, int
     putCellEntry(out, kind, std::move(text), xf, colour);
 }
 
-// Decodes rows rowsDecoded..row into the cache, one entry per column. Cells
-// come in the order the file stores them; a sheet whose cells are not in
+// Decodes row, and the rows the core reads with it, into the cache. Through
+// the row blocks that is the block of row; else cells come in the order the
+// file stores them, rows nextRow..row, and a sheet whose cells are not in
 // row and column order is decoded as a whole instead (decodeAnyOrder).
-void ViewerDocument::decodeRowsUpTo(int row) {
+void ViewerDocument::decodeRow(int row) {
     SheetInfo& info = *currentInfo();
-    if (!info.inOrder) {
-        decodeAnyOrder();
-        return;
+    if (info.byBlocks) {
+        int firstRow = 0, rowLimit = 0;
+        const int position = XlsGetRowBlock(row, &firstRow, &rowLimit);
+        if (position > 0 && firstRow <= row && row < rowLimit) {
+            info.readerPosition = position;
+            if (decodeRun(std::max(firstRow, 0), std::min(rowLimit, info.rows) - 1)) return;
+        }
+        // The blocks do not hold together after all: the sheet is read from
+        // its start in file order, the rows decoded so far again with it.
+        info.byBlocks = false;
+        info.inOrder = XlsGetCellOrder() == 1;
+        forgetRows(info);
     }
-    const int first = info.rowsDecoded;
-    info.rowsDecoded = row + 1;
-    // A failing read leaves the rest of the pass to be padded as empty.
+    if (info.inOrder) {
+        const int first = info.nextRow;
+        info.nextRow = row + 1;
+        if (decodeRun(first, row)) return;
+        // Out of order after all: the sheet is decoded as a whole.
+        info.inOrder = false;
+    }
+    decodeAnyOrder();
+}
+
+// Decodes rows first..last into the cache, one entry per column, from the
+// cells the core hands out from readerPosition on. False when a cell comes
+// out of row and column order (the rows are then left to the caller).
+bool ViewerDocument::decodeRun(int first, int last) {
+    SheetInfo& info = *currentInfo();
+    // A failing read leaves the rest of the run to be padded as empty.
     bool failed = false;
     std::string entries;
-    for (int i = first; i <= row; ++i) {
-        info.rowOffsets[static_cast<size_t>(i)] = cache_->size();
+    for (int i = first; i <= last; ++i) {
+        const uint64_t offset = cache_->size();
         entries.clear();
         if (!failed) XlsGetReadBin(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, -1);
         int j = 0;
@@ -296,12 +331,7 @@ void ViewerDocument::decodeRowsUpTo(int row) {
                 break;
             }
             if (cellRow > i) break;  // stays unread for its row
-            if (cellRow < i || (col < j && col < info.cols)) {
-                // Out of order after all: the sheet is decoded as a whole.
-                info.inOrder = false;
-                decodeAnyOrder();
-                return;
-            }
+            if (cellRow < i || (col < j && col < info.cols)) return false;
             info.readerPosition = next;
             if (col >= info.cols) continue;  // beyond the sheet's extent
             for (; j < col; ++j) putU16(entries, kEmpty);
@@ -310,7 +340,12 @@ void ViewerDocument::decodeRowsUpTo(int row) {
         }
         for (; j < info.cols; ++j) putU16(entries, kEmpty);
         cache_->append(entries.data(), entries.size());
+        uint64_t& rowOffset = info.rowOffsets[static_cast<size_t>(i)];
+        if (rowOffset == 0) ++info.rowsDecoded;
+        rowOffset = offset;
+        if (info.cursorRow == i) info.cursorRow = -1;
     }
+    return true;
 }
 
 // Decodes every row of the current sheet from one pass over its cells in
@@ -321,6 +356,7 @@ void ViewerDocument::decodeAnyOrder() {
     SheetInfo& info = *currentInfo();
     const size_t rows = static_cast<size_t>(info.rows);
     info.rowsDecoded = info.rows;
+    info.nextRow = info.rows;
     info.cursorRow = info.cursorCol = -1;
     info.readerPosition = -1;
 
@@ -404,7 +440,7 @@ CellText ViewerDocument::getCellText(int col, int row) {
     selectSheet();
     SheetInfo* info = currentInfo();
     if (!info || col < 0 || row < 0 || col >= info->cols || row >= info->rows) return cell;
-    if (row >= info->rowsDecoded) decodeRowsUpTo(row);
+    if (info->rowOffsets[static_cast<size_t>(row)] == 0) decodeRow(row);
 
     if (col < info->cursorCol || row != info->cursorRow) {
         info->cursorRow = row;

@@ -110,7 +110,9 @@ public:
 private:
     struct SheetInfo;
     SheetInfo* currentInfo();
-    void decodeRowsUpTo(int row);
+    void decodeRow(int row);
+    bool decodeRun(int first, int last);
+    void forgetRows(SheetInfo& info);
     int formatOfXf(int xf);
     void decodeAnyOrder();
     void putCell(std::string& out, int valueKind, double number, int xf);

@@ -145,6 +145,19 @@ int XE_GetValueExtent(int book, int sheet, int* lastCol, int* inOrder) {
     });
 }
 
+int XE_GetRowBlock(int book, int sheet, int row, int* firstRow, int* rowLimit) {
+    const CallLock lock;
+    return guarded(kCannotOpen, [&] {
+        int first = 0, limit = 0;
+        const int r = onBook(book, [&](Book& read) { return rowBlock(read, sheet, row, first, limit); });
+        if (r > 0) {
+            put(firstRow, first);
+            put(rowLimit, limit);
+        }
+        return r;
+    });
+}
+
 int XM_GetAttr(int book, int xfIndex, short* attr) {
     const CallLock lock;
     return guarded(kBadAttribute, [&] {

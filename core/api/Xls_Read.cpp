@@ -62,6 +62,11 @@ int XlsGetCellOrder() {
     return valueQuery(0, [&](AttrState& s) { return XM_GetCellOrder(s.handle, s.sheet); });
 }
 
+int XlsGetRowBlock(int row, int* firstRow, int* rowLimit) {
+    const CallLock lock;
+    return valueQuery(0, [&](AttrState& s) { return XE_GetRowBlock(s.handle, s.sheet, row, firstRow, rowLimit); });
+}
+
 int XlsGetColWidth(int col) {
     const CallLock lock;
     return valueQuery(0, [&](AttrState& s) { return XM_GetColWidth(s.handle, s.sheet, col); });

@@ -9,6 +9,7 @@
 #include "core/reader/CellValues.h"
 #include "core/reader/ReadText.h"
 #include "core/reader/RecordReader.h"
+#include "core/reader/RowBlocks.h"
 #include "core/reader/SheetLayout.h"
 #include "core/reader/WorkbookReader.h"
 #include "core/records/Opcodes.h"
@@ -201,6 +202,16 @@ int cellOrder(Book& book, int sheet) {
     return sheetCache(book, sheet).cellsInOrder ? 1 : 0;
 }
 
+int rowBlock(Book& book, int sheet, int row, int& firstRow, int& rowLimit) {
+    if (int r = checkSheet(book, sheet); r != kOk) return r;
+    if (row < 0 || row >= book.rowLimit()) return kBadPosition;
+    const std::optional<BlockRows> rows = blockRows(book, sheet, row);
+    if (!rows) return 0;
+    firstRow = rows->firstRow;
+    rowLimit = rows->rowLimit;
+    return static_cast<int>(rows->position);
+}
+
 namespace {
 
 // The width COLINFO gives col, scanning from position to the sheet's first row.
@@ -230,10 +241,11 @@ std::optional<int> colInfoWidth(Book& book, int sheet, int col, int64_t position
 }
 
 // The width of a column without COLINFO: the sheet's STANDARDWIDTH wherever
-// it stands, else that of a read book.
+// it stands, else that of a read book. A sheet whose cells all lie in its
+// row blocks has it before or after them: the blocks are not read for it.
 int standardWidth(Book& book, int sheet) {
     SheetCache& cache = sheetCache(book, sheet);
-    if (!cache.standardWidth) scanCells(book, sheet);
+    if (!cache.standardWidth && !blocksFrameCells(book, sheet)) scanCells(book, sheet);
     int width = cache.standardWidth ? *cache.standardWidth : book.sheets[static_cast<size_t>(sheet)].standardWidth;
     return width == 0 ? kReadStandardWidth : width;
 }

@@ -31,6 +31,12 @@ int maxData(Book& book, int sheet, int& colCount, int& rowCount);
 // columns within a row, each cell once; 0 when some cell comes after a cell
 // of a later row or column (or twice).
 int cellOrder(Book& book, int sheet);
+// Where the cell iterator meets the cells of rows firstRow..rowLimit - 1,
+// row among them, before any cell of a later row and in row and column
+// order: the position, when the sheet's row blocks answer for row (see
+// RowBlocks.h); 0 when they do not and the sheet is to be read from its
+// start. -6, -34 as readCell; -32 for a row outside the sheet's grid.
+int rowBlock(Book& book, int sheet, int row, int& firstRow, int& rowLimit);
 // Width of column col in 1/256 of a character; 0 for a hidden column; -32
 // for a column outside 0..255.
 int colWidth(Book& book, int sheet, int col);

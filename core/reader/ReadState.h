@@ -68,6 +68,7 @@ struct CellSpan {
 struct RowBlock {
     int64_t firstRow = 0;  // the first ROW record
     int64_t rowsEnd = 0;   // just after the last ROW record
+    int64_t dbCellEnd = 0;  // just after the DBCELL
     std::vector<std::pair<int, RowInfo>> rows;
     std::vector<uint16_t> offsets;
 };
@@ -83,6 +84,9 @@ struct SheetCache {
     // The block layout did not hold together; the whole sheet is walked instead.
     bool indexBroken = false;
     std::map<uint32_t, std::optional<RowBlock>> blocks;  // by DBCELL position; nothing when unreadable
+    // Whether no cell lies outside the row blocks (RowBlocks.h); unknown until asked.
+    std::optional<bool> blocksFrame;
+    std::map<uint32_t, bool> blocksChecked;  // by DBCELL position: whether the block holds together
 
     // The ROW records, from the row blocks or from a walk of the sheet.
     bool rowsRead = false;

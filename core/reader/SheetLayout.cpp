@@ -26,6 +26,7 @@ std::optional<RowBlock> loadBlock(Book& book, int sheet, int64_t dbCell) {
     if (dbCell <= start || !in.read() || in.opcode != op::DBCELL || in.length < 4) return std::nullopt;
     const RecordData d = recordData(in);
     RowBlock block;
+    block.dbCellEnd = in.end();
     const uint32_t back = d.u32(0);
     if (back == 0 || back >= dbCell - start) return std::nullopt;
     for (size_t k = 0; k < std::min<size_t>((d.n - 4) / 2, kRowsPerBlock); ++k) block.offsets.push_back(d.u16(4 + 2 * k));
@@ -40,13 +41,16 @@ std::optional<RowBlock> loadBlock(Book& book, int sheet, int64_t dbCell) {
     return block;
 }
 
-// The block of a DBCELL, read once per sheet.
+}  // namespace
+
 const std::optional<RowBlock>& readBlock(Book& book, int sheet, uint32_t dbCell) {
     auto& blocks = sheetCache(book, sheet).blocks;
     auto found = blocks.find(dbCell);
     if (found == blocks.end()) found = blocks.emplace(dbCell, loadBlock(book, sheet, dbCell)).first;
     return found->second;
 }
+
+namespace {
 
 // The row of the cell record at position, or -1.
 int cellRowAt(Book& book, int64_t position) {

@@ -19,6 +19,10 @@ class RecordReader;
 // visit returns false to stop.
 void walkSheetHead(Book& book, int sheet, int64_t from, const std::function<bool(RecordReader&)>& visit);
 
+// The row block of the DBCELL at dbCell, read once per sheet; nothing when
+// that is no DBCELL leading back to ROW records.
+const std::optional<RowBlock>& readBlock(Book& book, int sheet, uint32_t dbCell);
+
 // Reads the records before the sheet's first row: INDEX and DEFAULTROWHEIGHT.
 void readSheetHead(Book& book, int sheet);
 

@@ -74,12 +74,13 @@ TEST(ScratchFailure, RowsPastAFullScratchFileShowEmptyAndTheFailureIsSaid) {
     }
     EXPECT_EQ(waitFor(pid), 1);
 
-    // The program says so and fails.
+    // The program says so and fails. A screen far down decodes only the
+    // rows around it, so the file is cut below even those.
     const std::string png = dir.path("out.png");
     const std::string err = dir.path("err.txt");
     const pid_t render = fork();
     if (render == 0) {
-        limitFiles(limit);
+        limitFiles(static_cast<rlim_t>(atOpen) + 1024);
         if (!freopen(err.c_str(), "w", stderr)) _exit(126);
         execl(XLSRENDER_PATH, XLSRENDER_PATH, path.c_str(), "-o", png.c_str(), "--size", "200x100", "--first-row",
               std::to_string(kRows - 10).c_str(), static_cast<char*>(nullptr));

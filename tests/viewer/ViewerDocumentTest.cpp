@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -104,10 +106,61 @@ TEST_F(ViewerDocumentTest, BlankCellsKeepTheirLook) {
     EXPECT_EQ(attr.backColor, 10);
 }
 
-TEST_F(ViewerDocumentTest, RowsAreDecodedOnceAndOnlyAsFarAsAsked) {
-    const std::string path = writeBook(dir, "rows.xls", [&](int h) {
+// Calls edit(opcode, data, at) on every record of the book's workbook
+// stream (at: the record's header) and writes the stream back.
+template <typename Edit>
+void editRecords(const std::string& path, Edit&& edit) {
+    std::string stream;
+    testing_support::Bytes bytes = testing_support::readWorkbookStream(path, &stream);
+    for (size_t at = 0; at + 4 <= bytes.size();) {
+        const uint16_t length = static_cast<uint16_t>(bytes[at + 2] | bytes[at + 3] << 8);
+        uint8_t* head = &bytes[at];
+        uint16_t opcode = static_cast<uint16_t>(head[0] | head[1] << 8);
+        edit(opcode, head + 4, at);
+        head[0] = static_cast<uint8_t>(opcode);
+        head[1] = static_cast<uint8_t>(opcode >> 8);
+        at += 4u + length;
+    }
+    ASSERT_TRUE(testing_support::writeCompound(path, stream, bytes));
+}
+
+constexpr uint16_t kIndex = 0x020B, kDbCell = 0x00D7, kRow = 0x0208, kDimensions = 0x0200;
+
+// Makes the sheet's INDEX a record nobody reads.
+void dropIndex(const std::string& path) {
+    editRecords(path, [](uint16_t& opcode, uint8_t*, size_t) {
+        if (opcode == kIndex) opcode = 0x0FFF;
+    });
+}
+
+// 2000 rows, one number each, in the column row % 4.
+std::string numberedRows(const TempDir& dir) {
+    return writeBook(dir, "rows.xls", [&](int h) {
         for (int row = 0; row < 2000; ++row) XM_WriteInt(h, 0, row % 4, row, row);
     });
+}
+
+TEST_F(ViewerDocumentTest, RowsAreDecodedOnceAndOnlyTheRowBlocksAsked) {
+    ASSERT_TRUE(doc.openBook(numberedRows(dir)));
+    EXPECT_EQ(doc.rowsDecoded(), 0);
+    // Row 1000 lies in the block of rows 992..1023.
+    EXPECT_EQ(doc.getCellText(1000 % 4, 1000).text, "1000");
+    EXPECT_EQ(doc.rowsDecoded(), 32);
+    const auto bytes = doc.cacheBytes();
+    EXPECT_EQ(doc.getCellText(1010 % 4, 1010).text, "1010");
+    EXPECT_EQ(doc.getCellText(0, 1010).text, "");
+    EXPECT_EQ(doc.rowsDecoded(), 32);
+    EXPECT_EQ(doc.cacheBytes(), bytes);
+    EXPECT_EQ(doc.getCellText(5 % 4, 5).text, "5");
+    EXPECT_EQ(doc.rowsDecoded(), 64);
+    EXPECT_EQ(doc.getCellText(1999 % 4, 1999).text, "1999");
+    EXPECT_EQ(doc.getCellText(1000 % 4, 1000).text, "1000");
+    EXPECT_EQ(doc.rowsDecoded(), 80);
+}
+
+TEST_F(ViewerDocumentTest, WithoutRowBlocksRowsAreDecodedInFileOrderOnlyAsFarAsAsked) {
+    const std::string path = numberedRows(dir);
+    dropIndex(path);
     ASSERT_TRUE(doc.openBook(path));
     EXPECT_EQ(doc.rowsDecoded(), 0);
     EXPECT_EQ(doc.getCellText(1000 % 4, 1000).text, "1000");
@@ -120,22 +173,111 @@ TEST_F(ViewerDocumentTest, RowsAreDecodedOnceAndOnlyAsFarAsAsked) {
     EXPECT_EQ(doc.getCellText(1999 % 4, 1999).text, "1999");
 }
 
+// Row blocks that do not hold together, each in a book of 200 rows, one
+// number each in the column row % 4: whichever row is shown first, every
+// cell shows in its place once the rows around it are shown.
+TEST_F(ViewerDocumentTest, EveryCellShowsWhereTheRowBlocksDoNotHoldTogether) {
+    struct Case {
+        const char* name;
+        // Changes the book; the cells then expected in other places than
+        // their own: {column, row, text} (text "" for a cell moved away).
+        std::function<void(const std::string&)> damage;
+        std::vector<std::tuple<int, int, std::string>> moved;
+    };
+    // Gives the cell record of (row % 4, row) the row to.
+    auto moveCell = [](int row, int to) {
+        return [row, to](const std::string& path) {
+            editRecords(path, [&](uint16_t& opcode, uint8_t* data, size_t) {
+                if ((opcode == 0x027E || opcode == 0x0203) && (data[0] | data[1] << 8) == row) {
+                    data[0] = static_cast<uint8_t>(to);
+                    data[1] = static_cast<uint8_t>(to >> 8);
+                }
+            });
+        };
+    };
+    const Case cases[] = {
+        {"no INDEX", dropIndex, {}},
+        {"an INDEX entry pointing at a ROW record",
+         [](const std::string& path) {
+             size_t firstRow = 0;
+             editRecords(path, [&](uint16_t& opcode, uint8_t*, size_t at) {
+                 if (opcode == kRow && firstRow == 0) firstRow = at;
+             });
+             editRecords(path, [&](uint16_t& opcode, uint8_t* data, size_t) {
+                 if (opcode != kIndex) return;
+                 for (int i = 0; i < 4; ++i) data[20 + i] = static_cast<uint8_t>(firstRow >> (8 * i));
+             });
+         },
+         {}},
+        {"a DBCELL leading back to the middle of a block",
+         [](const std::string& path) {
+             int seen = 0;
+             editRecords(path, [&](uint16_t& opcode, uint8_t* data, size_t) {
+                 if (opcode != kDbCell || seen++ != 1) return;
+                 const uint32_t back = (data[0] | data[1] << 8 | data[2] << 16 | uint32_t{data[3]} << 24) - 20;
+                 for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(back >> (8 * i));
+             });
+         },
+         {}},
+        {"a DBCELL that is none",
+         [](const std::string& path) {
+             int seen = 0;
+             editRecords(path, [&](uint16_t& opcode, uint8_t*, size_t) {
+                 if (opcode == kDbCell && seen++ == 2) opcode = 0x0FFF;
+             });
+         },
+         {}},
+        // Row 3's cell stored among rows 0..31 as a cell of row 40 (rows 32..63).
+        {"a cell of a later block", moveCell(3, 40), {{3, 3, ""}, {3, 40, "3"}}},
+        // Row 70's cell (rows 64..95) stored as a cell of row 3.
+        {"a cell of an earlier block", moveCell(70, 3), {{2, 70, ""}, {2, 3, "70"}}},
+        // Two cells of row 100 out of column order.
+        {"cells out of order in their block",
+         [moveCell](const std::string& path) {
+             moveCell(101, 100)(path);
+             bool first = true;
+             editRecords(path, [&](uint16_t& opcode, uint8_t* data, size_t) {
+                 if ((opcode == 0x027E || opcode == 0x0203) && (data[0] | data[1] << 8) == 100 && first) {
+                     first = false;
+                     data[2] = 3;  // 100 % 4 = 0: column 3 before the cell moved from row 101 to column 1
+                 }
+             });
+         },
+         {{0, 100, ""}, {3, 100, "100"}, {1, 101, ""}, {1, 100, "101"}}},
+    };
+    for (const Case& c : cases) {
+        for (const int firstShown : {0, 70, 199}) {
+            SCOPED_TRACE(std::string(c.name) + ", row " + std::to_string(firstShown) + " first");
+            TempDir here;
+            const std::string path = writeBook(here, "blocks.xls", [&](int h) {
+                for (int row = 0; row < 200; ++row) XM_WriteInt(h, 0, row % 4, row, row);
+            });
+            c.damage(path);
+            ViewerDocument shown;
+            ASSERT_TRUE(shown.openBook(path));
+            for (int col = 0; col < 4; ++col) shown.getCellText(col, firstShown);
+            // The rows of the block that holds the stray cell, read last.
+            for (const int row : {40, 70, 100, 101}) shown.getCellText(0, row);
+            for (int row = 0; row < 200; ++row)
+                for (int col = 0; col < 4; ++col) {
+                    std::string expected = col == row % 4 ? std::to_string(row) : "";
+                    for (const auto& [movedCol, movedRow, text] : c.moved)
+                        if (movedCol == col && movedRow == row) expected = text;
+                    ASSERT_EQ(shown.getCellText(col, row).text, expected) << col << "," << row;
+                }
+        }
+    }
+}
+
 // Rewrites the last column + 1 of the first sheet's DIMENSIONS record.
 void claimColumns(const std::string& path, uint16_t columns) {
-    std::string stream;
-    testing_support::Bytes bytes = testing_support::readWorkbookStream(path, &stream);
     int dimensions = 0;
-    for (size_t at = 0; at + 4 <= bytes.size();) {
-        const uint16_t op = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-        const uint16_t len = static_cast<uint16_t>(bytes[at + 2] | bytes[at + 3] << 8);
-        if (op == 0x0200 && dimensions++ == 0) {
-            bytes[at + 4 + 10] = static_cast<uint8_t>(columns);
-            bytes[at + 4 + 11] = static_cast<uint8_t>(columns >> 8);
-        }
-        at += 4u + len;
-    }
+    editRecords(path, [&](uint16_t& opcode, uint8_t* data, size_t) {
+        if (opcode != kDimensions || dimensions++ != 0) return;
+        data[10] = static_cast<uint8_t>(columns);
+        data[11] = static_cast<uint8_t>(columns >> 8);
+    });
     ASSERT_EQ(dimensions, 1);
-    ASSERT_TRUE(testing_support::writeCompound(path, stream, bytes));
 }
 
 TEST_F(ViewerDocumentTest, TheExtentCoversCellsBeyondTheDimensions) {
