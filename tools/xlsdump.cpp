@@ -80,6 +80,7 @@ public:
     void commit(char* end) { end_ = end; }
 
     void put(std::string_view text) {
+        if (text.empty()) return;  // its data may be null
         char* p = reserve(text.size());
         std::memcpy(p, text.data(), text.size());
         commit(p + text.size());
