@@ -1,9 +1,11 @@
 // Viewing a large sheet: the 65536 x 16 book of the writer benchmark opened
 // in the viewer, its first screen drawn, then the screen at the last row
-// (which decodes every row into the scratch file), against xlsdump reading
+// (which decodes only the row blocks it shows), against xlsdump reading
 // the whole file. Each run happens in a child process so that its peak
-// memory is its own; decoded cells live in the scratch file, so the peak of
-// the last screen stays near that of the first.
+// memory is its own. The far scroll over a run of filler records goes
+// through a book whose row blocks the filler has moved: the viewer reads it
+// in file order, every row into the scratch file, so its peak stays near
+// that of the first screen.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
