@@ -64,11 +64,5 @@ int selectSheet(Book& book, int sheet) {
     return kOk;
 }
 
-int selectCell(Book& book, int sheet, int col, int row) {
-    if (sheet < 0 || sheet >= book.sheetCount()) return kBadSheet;
-    if (col < 0 || col >= kColumnLimit || row < 0 || row >= book.rowLimit()) return kBadPosition;
-    book.currentSheet = sheet;
-    return kOk;
-}
 
 }  // namespace xls

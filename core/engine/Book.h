@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/BookFile.h"
+#include "core/engine/Errors.h"
 #include "core/engine/MarkerTable.h"
 #include "core/engine/RecordList.h"
 #include "core/engine/Sheet.h"
@@ -82,6 +83,11 @@ std::unique_ptr<Book> makeBook(const std::string& fileName, int sheetCount, int 
 int selectSheet(Book& book, int sheet);
 // The same for a cell: -4 bad sheet, -32 column outside 0..255 or row
 // outside the version's rows.
-int selectCell(Book& book, int sheet, int col, int row);
+inline int selectCell(Book& book, int sheet, int col, int row) {
+    if (sheet < 0 || sheet >= book.sheetCount()) return kBadSheet;
+    if (col < 0 || col >= kColumnLimit || row < 0 || row >= book.rowLimit()) return kBadPosition;
+    book.currentSheet = sheet;
+    return kOk;
+}
 
 }  // namespace xls

@@ -35,7 +35,21 @@ int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& m
         sheet.nextCol = 0;
         sheet.nextRow = at.row + 1;
     }
-    int resolved = resolveCellXf(*at.book, sheet, at.col, at.row, xf, !exact);
+    // A cell after every cell written so far, the common case, has no old
+    // look to merge with: its look is the one asked for, or else its row's
+    // or column's.
+    int resolved;
+    if (const int key = at.col + at.row * kColumnLimit; key > sheet.maxKey && sheet.rowFormats.empty()) {
+        if (xf == kDefaultCellXf) {
+            const records::ColInfo* column = sheet.colInfoOf(at.col);
+            xf = column ? column->xf : kDefaultCellXf;
+        }
+        resolved = xf;
+        sheet.maxKey = key;
+        sheet.minKey = std::min(sheet.minKey, key);
+    } else {
+        resolved = resolveCellXf(*at.book, sheet, at.col, at.row, xf, !exact);
+    }
     if (resolved < 0) return resolved;
     auto record = makeRecord(resolved);
     if constexpr (std::is_same_v<decltype(record), CellWithTrailer>)

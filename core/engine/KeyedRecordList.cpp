@@ -11,7 +11,7 @@
 namespace xls {
 namespace {
 
-bool isFormula(uint16_t opcode) { return opcode == op::FORMULA || opcode == op::FORMULA3 || opcode == op::FORMULA4; }
+bool isFormula(uint16_t opcode) { return KeyedRecordList::isFormulaOpcode(opcode); }
 
 bool isCell(uint16_t opcode) {
     switch (opcode) {
@@ -104,9 +104,8 @@ void KeyedRecordList::Arena::room(size_t end) {
     // Doubling: a mapped block's pages move without a copy, and the part
     // not yet written costs no memory.
     const size_t size = std::min(std::max({end, 2 * block_.size(), kFirstBlock}), kLargestArena);
-    const bool wasMapped = block_.mapped();
     if (!block_.grow(size)) throw std::bad_alloc();
-    if (block_.mapped() && !wasMapped) spareMapped_ = true;
+    if (block_.mapped()) spareMapped_ = true;  // huge pages past next_ may be touched from now on
 }
 
 uint32_t KeyedRecordList::Arena::allocate(size_t bytes) {
@@ -116,14 +115,12 @@ uint32_t KeyedRecordList::Arena::allocate(size_t bytes) {
     return at;
 }
 
-bool KeyedRecordList::Arena::extend(uint32_t at, size_t size, size_t more) {
-    if (at + size != next_) return false;
+bool KeyedRecordList::Arena::growFor(size_t end) noexcept {
     try {
-        room(next_ + more);
+        room(end);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    next_ += more;
     return true;
 }
 
@@ -141,14 +138,6 @@ void KeyedRecordList::Arena::cutBack(uint32_t next) {
     next_ = next;
     spareMapped_ = true;  // rows were there: the pages are touched
     releaseSpare();
-}
-
-KeyedRecordList::RowSlot* KeyedRecordList::existingRow(int row) const {
-    auto r = static_cast<uint16_t>(row);
-    size_t block = r >> 8;
-    if (block >= index_.size() || !index_[block]) return nullptr;
-    RowSlot& found = (*index_[block])[r & 0xFF];
-    return found.empty() ? nullptr : &found;
 }
 
 KeyedRecordList::RowSlot& KeyedRecordList::newRow(int row) {
@@ -266,39 +255,12 @@ void KeyedRecordList::compactIfWasteful() {
     abandoned_ = 0;
 }
 
-bool KeyedRecordList::appendPlainCell(uint16_t opcode, uint16_t length, const uint8_t* payload, int row) {
-    const int col = getU16(payload + 2) & 0xFF;
-    RowSlot& cells = rowFor(row);
-    if (!cells.empty()) {
-        const StoredRecord& last = view(cells).back();
-        if (isPlainCell(last.opcode()) || isFormula(last.opcode())) {
-            if ((getU16(last.payload() + 2) & 0xFF) >= col) return false;
-        } else if (records::isMulti(last.opcode()) || last.colKey() >= Columns{col, col}.key()) {
-            return false;
-        }
-    }
-    const uint32_t bytes = 4u + length;
+bool KeyedRecordList::growRowInPlace(RowSlot& cells, size_t more, const uint8_t* payload) {
     const uint32_t capacity = cells.capacity();
-    const uint64_t used = uint64_t{cells.used} + bytes;
-    if (used > capacity) {
-        // Growing in place only: the row that must move goes the general way,
-        // and so does a record copied from the list itself (the arena may move).
-        if (!capacity || arena_.holds(payload) || used + kEndMark > std::numeric_limits<uint32_t>::max() ||
-            !arena_.extend(cells.at, capacity, static_cast<size_t>(used - capacity)))
-            return false;
-        held_ += used - capacity;
-    }
-    uint8_t* at = arena_.at(cells.at) + cells.used;
-    putU16(at, opcode);
-    putU16(at + 2, length);
-    std::memcpy(at + 4, payload, length);
-    const uint32_t offset = cells.used;
-    cells.used = static_cast<uint32_t>(used);
-    cells.setLast(offset);
-    cells.setCapacity(std::max<uint32_t>(static_cast<uint32_t>(used), capacity));
-    markEnd(cells);
-    size_ += bytes;
-    ++count_;
+    if (!capacity || arena_.holds(payload) || uint64_t{capacity} + more + kEndMark > std::numeric_limits<uint32_t>::max() ||
+        !arena_.extend(cells.at, capacity, more))
+        return false;
+    held_ += more;
     return true;
 }
 
@@ -411,7 +373,10 @@ StoredRecord* KeyedRecordList::find(int row, int col) {
     Row cells = view(*slot);
     // A row filled a column at a time is asked for the column after its last record.
     const StoredRecord& last = cells.back();
-    if (columnsOf(last.opcode(), last.payload(), last.length()).last < col) return nullptr;
+    const int lastCol = last.length() >= 4 && (isPlainCell(last.opcode()) || isFormula(last.opcode()))
+                            ? last.payload()[2]
+                            : columnsOf(last.opcode(), last.payload(), last.length()).last;
+    if (lastCol < col) return nullptr;
     StoredRecord* found = nullptr;
     for (StoredRecord& r : cells) {
         const Columns c = columnsOf(r.opcode(), r.payload(), r.length());
@@ -430,12 +395,6 @@ StoredRecord* KeyedRecordList::findExact(int row, int firstCol, int lastCol) {
         if (r.colKey() > k) break;
     }
     return nullptr;
-}
-
-std::optional<KeyedRecordList::Row> KeyedRecordList::rowRecords(int row) const {
-    const RowSlot* slot = existingRow(row);
-    if (!slot) return std::nullopt;
-    return view(*slot);
 }
 
 void KeyedRecordList::erase(int row, int firstCol, int lastCol) {

@@ -122,6 +122,9 @@ public:
     KeyedRecordList(const KeyedRecordList&) = delete;  // rows point into the arena
     KeyedRecordList& operator=(const KeyedRecordList&) = delete;
 
+    static bool isFormulaOpcode(uint16_t opcode) {
+        return opcode == op::FORMULA || opcode == op::FORMULA3 || opcode == op::FORMULA4;
+    }
     static uint32_t key(int row, int firstCol, int lastCol) {
         return (static_cast<uint32_t>(row & 0xFFFF) << 16) | (static_cast<uint32_t>(firstCol & 0xFF) << 8) |
                static_cast<uint32_t>(lastCol & 0xFF);
@@ -153,7 +156,11 @@ public:
     // The record of row with exactly this key, or null.
     StoredRecord* findExact(int row, int firstCol, int lastCol);
     // The records of row; none when it holds no record.
-    std::optional<Row> rowRecords(int row) const;
+    std::optional<Row> rowRecords(int row) const {
+        const RowSlot* slot = existingRow(row);
+        if (!slot) return std::nullopt;
+        return view(*slot);
+    }
     void erase(int row, int firstCol, int lastCol);
     void clear();
     // Room for about this many more record bytes, allocated in one piece.
@@ -236,7 +243,14 @@ private:
         // Makes the range [at, at + size) that allocate gave last size + more
         // long, when it can (false when another range follows it or the
         // memory cannot be had).
-        bool extend(uint32_t at, size_t size, size_t more);
+        bool extend(uint32_t at, size_t size, size_t more) {
+            if (at + size != next_) return false;
+            if (next_ + more > block_.size() && !growFor(next_ + more)) return false;
+            next_ += more;
+            return true;
+        }
+        // Whether a range of more bytes fits without growing the block.
+        bool fits(size_t more) const { return next_ + more <= block_.size(); }
         // Room for bytes more without growing; throws std::bad_alloc.
         void reserve(size_t bytes);
         void releaseSpare();
@@ -246,6 +260,7 @@ private:
 
     private:
         void room(size_t end);  // makes the block at least end bytes long; throws std::bad_alloc
+        bool growFor(size_t end) noexcept;  // room(end), false instead of throwing
         platform::LargeBlock block_;
         size_t next_ = 0;
         bool spareMapped_ = false;  // the block's memory past next_ may be touched and holds nothing
@@ -291,7 +306,13 @@ private:
         return newRow(row);
     }
     RowSlot& newRow(int row);
-    RowSlot* existingRow(int row) const;
+    RowSlot* existingRow(int row) const {
+        const auto r = static_cast<uint16_t>(row);
+        const size_t block = r >> 8;
+        if (block >= index_.size() || !index_[block]) return nullptr;
+        RowSlot& found = (*index_[block])[r & 0xFF];
+        return found.empty() ? nullptr : &found;
+    }
     // Replaces bytes [at, at + oldBytes) of the row with the record made of
     // header and body (nothing when both are empty), moving the row when it
     // does not fit. formula: the new bytes hold a formula. header and body
@@ -309,9 +330,48 @@ private:
     // Notes the last record of a row found by a walk.
     void setLastByWalk(RowSlot& cells);
     // Appends a plain cell record (not a formula, MULRK or MULBLANK) of at
-    // least 6 bytes when it comes after the last record of its row and the
-    // row's range has or can grow the room in place; false when it did nothing.
-    bool appendPlainCell(uint16_t opcode, uint16_t length, const uint8_t* payload, int row);
+    // least 6 bytes when it comes after the last record of its row, a plain
+    // cell or a formula, and the row's range has or can grow the room in
+    // place; false when it did nothing.
+    bool appendPlainCell(uint16_t opcode, uint16_t length, const uint8_t* payload, int row) {
+        RowSlot& cells = rowFor(row);
+        if (cells.used) {
+            if (!cells.lastSize) return false;
+            const uint8_t* last = arena_.at(cells.at) + (cells.used - cells.lastSize);
+            const uint16_t lastOpcode = getU16(last);
+            // Columns compared by their low bytes, as the keys do.
+            if (!(isPlainCell(lastOpcode) || isFormulaOpcode(lastOpcode)) || last[6] >= payload[2]) return false;
+        }
+        const uint32_t bytes = 4u + length;
+        const uint32_t capacity = cells.capacity();
+        const uint64_t used = uint64_t{cells.used} + bytes;
+        if (used > capacity) {
+            const size_t more = static_cast<size_t>(used - capacity);
+            // A row that is the arena's last grows in place; one that must
+            // move goes the general way.
+            if (capacity && arena_.fits(more) && arena_.extend(cells.at, capacity, more))
+                held_ += more;
+            else if (!growRowInPlace(cells, more, payload))
+                return false;
+        }
+        uint8_t* at = arena_.at(cells.at) + cells.used;
+        putU16(at, opcode);
+        putU16(at + 2, length);
+        std::memcpy(at + 4, payload, length);
+        const uint32_t offset = cells.used;
+        cells.used = static_cast<uint32_t>(used);
+        cells.setLast(offset);
+        cells.setCapacity(std::max<uint32_t>(static_cast<uint32_t>(used), capacity));
+        markEnd(cells);
+        size_ += bytes;
+        ++count_;
+        return true;
+    }
+    // The slow way of growing a row's range in place by more bytes: the
+    // arena's block grows. False when the row has no range, is not the
+    // arena's last, the memory cannot be had, or payload lies in the arena
+    // (which may move).
+    bool growRowInPlace(RowSlot& cells, size_t more, const uint8_t* payload);
 
     static constexpr int kRowSlots = 0x10000;
     // Two-level index by row number: 256 blocks of 256 rows, made on demand.

@@ -85,7 +85,8 @@ PagedFile::Page* PagedFile::findPage(int64_t number) {
         status_ = PageNotLoaded;
         return nullptr;
     }
-    std::fill(slot->data.begin() + static_cast<std::ptrdiff_t>(n), slot->data.end(), 0);
+    // The bytes past the end are left as they are: nothing reads them, and
+    // they are cleared when the end moves past them without a write.
     slot->flags = kLoaded;
     slot->number = number;
     return slot;
@@ -128,7 +129,14 @@ size_t PagedFile::write(const void* data, size_t count) {
             status_ = PageNotWritten;
             return 0;
         }
-        // Pages cached past the old end hold zeros already.
+        // Cached pages hold whatever was there past the old end: zeros now.
+        for (Page& page : pages_) {
+            if (!(page.flags & kLoaded)) continue;
+            const int64_t start = page.number * kPageSize;
+            const int64_t from = std::max(start, end_), to = std::min(start + kPageSize, position_);
+            if (from < to)
+                std::memset(page.data.data() + (from - start), 0, static_cast<size_t>(to - from));
+        }
         end_ = position_;
     }
     auto in = static_cast<const uint8_t*>(data);

@@ -27,10 +27,5 @@ void Sheet::putColInfo(const records::ColInfo& c) {
         colInfos.insert(at, c);
 }
 
-const records::ColInfo* Sheet::colInfoOf(int col) const {
-    for (const auto& c : colInfos)
-        if (c.covers(col)) return &c;
-    return nullptr;
-}
 
 }  // namespace xls

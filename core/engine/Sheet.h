@@ -77,7 +77,11 @@ struct Sheet {
     // Adds a column record in column order; one for the same columns is replaced.
     void putColInfo(const records::ColInfo& c);
     // The column record covering col, if any.
-    const records::ColInfo* colInfoOf(int col) const;
+    const records::ColInfo* colInfoOf(int col) const {
+        for (const auto& c : colInfos)
+            if (c.covers(col)) return &c;
+        return nullptr;
+    }
 };
 
 }  // namespace xls

@@ -293,9 +293,24 @@ void writeSheet(StreamWriter& out, const Sheet& sheet) {
     out.list(sheet.head);
     out.list(sheet.externRefs);
     forEachRowBlock(sheet, [&](const RowEntry* rows, size_t n) {
-        for (size_t k = 0; k < n; ++k) out.record(op::ROW, rows[k].data.data(), rows[k].data.size());
-        for (size_t k = 0; k < n; ++k)
-            if (!rows[k].cells.empty()) out.raw(rows[k].cells.data(), rows[k].cells.byteSize());
+        // The block's ROW records in one piece.
+        std::array<uint8_t, kRowsPerBlock * 20> rowRecords;
+        for (size_t k = 0; k < n; ++k) {
+            uint8_t* r = rowRecords.data() + 20 * k;
+            putU16(r, op::ROW);
+            putU16(r + 2, 16);
+            std::memcpy(r + 4, rows[k].data.data(), 16);
+        }
+        out.raw(rowRecords.data(), 20 * n);
+        // Rows whose records lie back to back in memory (a sheet filled row
+        // by row) go out in one piece.
+        for (size_t k = 0; k < n;) {
+            const uint8_t* start = rows[k].cells.data();
+            size_t bytes = rows[k].cells.byteSize();
+            for (++k; k < n && (rows[k].cells.empty() || rows[k].cells.data() == start + bytes); ++k)
+                bytes += rows[k].cells.byteSize();
+            if (bytes) out.raw(start, bytes);
+        }
         out.record(op::DBCELL, dbCellFor(rows, n));
     });
     out.list(sheet.embedded);

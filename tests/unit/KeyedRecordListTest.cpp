@@ -213,6 +213,27 @@ TEST(KeyedRecordList, EveryWritingOrderGivesTheSameBytes) {
     EXPECT_EQ(churned.lastRow(), kRows - 1);
 }
 
+// Records copied from the list itself go in whole while the list's memory
+// grows (and may move) under them, by the short way and the general one.
+TEST(KeyedRecordList, RecordsCopiedFromTheListItselfSurviveItsGrowth) {
+    constexpr int kRows = 20000, kCols = 10;  // a few megabytes: the memory grows several times
+    KeyedRecordList list, expected;
+    for (int c = 0; c < kCols; ++c) {
+        list.insert(op::NUMBER, records::number(0, c, 15, c + 0.5), 0, c, c);
+        expected.insert(op::NUMBER, records::number(0, c, 15, c + 0.5), 0, c, c);
+    }
+    for (int r = 1; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            const StoredRecord* source = list.find(0, c);
+            ASSERT_NE(source, nullptr);
+            const Bytes copy(source->payload(), source->payload() + source->length());
+            list.insert(op::NUMBER, source->length(), source->payload(), source->length(), r, c, c);
+            expected.insert(op::NUMBER, copy, r, c, c);
+        }
+    EXPECT_EQ(list.count(), size_t{kRows} * kCols);
+    EXPECT_TRUE(streamBytes(list) == streamBytes(expected));
+}
+
 // A cell put after the last record of its row takes the short way only
 // when that record ends before its column: after a MULRK it comes after or
 // splits it, after a formula the STRING record stays with the formula.

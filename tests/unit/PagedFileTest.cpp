@@ -29,6 +29,27 @@ TEST(PagedFile, WritingPastTheEndFillsWithZeros) {
     EXPECT_EQ(all[20009], 10);
 }
 
+// A cached page reused from another keeps that page's bytes past the end
+// until the end moves past them: a gap written there still reads as zeros.
+TEST(PagedFile, GapsInsideReusedPagesAreZeros) {
+    MemoryStream stream;
+    PagedFile file;
+    file.openOnStream(stream);
+    const std::vector<uint8_t> full(17 * PagedFile::kPageSize + 100, 0xFF);
+    ASSERT_EQ(file.write(full.data(), full.size()), full.size());
+    const uint8_t one = 1;
+    file.seek(static_cast<int64_t>(full.size()) + 50, 0);  // inside the last, reused page
+    ASSERT_EQ(file.write(&one, 1), 1u);
+    file.seek(file.end() + PagedFile::kPageSize, 0);  // into the next page
+    ASSERT_EQ(file.write(&one, 1), 1u);
+    ASSERT_TRUE(file.close());
+    const std::vector<uint8_t>& bytes = stream.bytes();
+    ASSERT_EQ(bytes.size(), full.size() + 51 + PagedFile::kPageSize + 1);
+    EXPECT_TRUE(std::equal(full.begin(), full.end(), bytes.begin()));
+    for (size_t i = full.size(); i < bytes.size(); ++i)
+        ASSERT_EQ(bytes[i], (i == full.size() + 50 || i + 1 == bytes.size()) ? 1 : 0) << "at " << i;
+}
+
 TEST(PagedFile, ManyPagesRoundTripThroughTheCache) {
     MemoryStream stream;
     PagedFile file;
