@@ -63,6 +63,13 @@ void askEverything(int book) {
         }
         for (int c = 0; c < 4; ++c) XM_GetColWidth(book, sheet, c * 60);
         for (int r = 0; r < 4; ++r) XM_GetRowHeight(book, sheet, r * 1000);
+        // The row blocks of some rows, and the cells from where they start.
+        for (const int r : {0, rows / 2, rows - 1, 65535}) {
+            int first = 0, limit = 0;
+            int at = XE_GetRowBlock(book, sheet, r, &first, &limit);
+            for (int step = 0; at > 0 && step < 50; ++step)
+                at = XM_GetReadBin(book, sheet, &col, &row, &xf, text, sizeof text, &kind, &number, &integer, at);
+        }
         int paper = 0, scale = 0, options = 0, margins[4] = {};
         XM_GetPageMode(book, sheet, &paper, &scale, &options, margins);
     }
