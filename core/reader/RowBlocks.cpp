@@ -76,17 +76,10 @@ bool cellsInBlock(Book& book, const RowBlock& block, int64_t dbCell, int firstRo
     const OpcodeSet wanted = cellRecordsAnd({op::ROW, op::DBCELL, op::INDEX, op::BOF, op::EOF_});
     const bool stopped = in.scan(4, wanted, [&](const RecordView& r) {
         if (!isCellRecord(r.opcode)) return false;
-        const RecordData d = r.bytes();
-        // Records the iterator passes over: too short, or outside the grid.
-        if (!d.has(4) || r.length < 6) return true;
-        const int row = d.u16(0), col = d.u16(2);
-        if (row >= rowLimit || col >= kColumnLimit) return true;
-        int last = col;
-        if (r.opcode == op::MULRK || r.opcode == op::MULBLANK) {
-            const size_t count = (r.length - 6u) / (r.opcode == op::MULRK ? 6u : 2u);
-            if (count == 0) return true;
-            last = static_cast<int>(std::min<size_t>(static_cast<size_t>(col) + count, kColumnLimit)) - 1;
-        }
+        // Records the iterator passes over are passed over here too.
+        const std::optional<CellPlace> place = cellPlace(r.opcode, r.length, r.bytes(), rowLimit);
+        if (!place) return true;
+        const int row = place->row, col = place->col, last = place->lastCol;
         while (k < block.rows.size() && block.rows[k].first < row) ++k;
         const bool hasRow = k < block.rows.size() && block.rows[k].first == row;
         if (row < std::max(lastRow, firstRow) || (row == lastRow && col <= lastCol) ||

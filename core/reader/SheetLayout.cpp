@@ -43,6 +43,18 @@ std::optional<RowBlock> loadBlock(Book& book, int sheet, int64_t dbCell) {
 
 }  // namespace
 
+std::optional<CellPlace> cellPlace(uint16_t opcode, size_t length, RecordData d, int rowLimit) {
+    if (!d.has(4) || length < 6) return std::nullopt;
+    CellPlace place{d.u16(0), d.u16(2), d.u16(2)};
+    if (place.row >= rowLimit || place.col >= kColumnLimit) return std::nullopt;
+    if (opcode == op::MULRK || opcode == op::MULBLANK) {
+        const size_t count = (length - 6) / (opcode == op::MULRK ? 6 : 2);
+        if (count == 0) return std::nullopt;
+        place.lastCol = static_cast<int>(std::min<size_t>(static_cast<size_t>(place.col) + count, kColumnLimit)) - 1;
+    }
+    return place;
+}
+
 const std::optional<RowBlock>& readBlock(Book& book, int sheet, uint32_t dbCell) {
     auto& blocks = sheetCache(book, sheet).blocks;
     auto found = blocks.find(dbCell);
@@ -81,20 +93,13 @@ public:
     // cells the iterator hands out, multi-cell records up to their last
     // entry) and notes a cell that comes out of row and column order.
     void note(uint16_t opcode, size_t length, RecordData d) {
-        if (!d.has(4) || length < 6) return;
-        const int row = d.u16(0), col = d.u16(2);
-        if (row >= rowLimit_ || col >= kColumnLimit) return;
-        int last = col;
-        if (opcode == op::MULRK || opcode == op::MULBLANK) {
-            const size_t count = (length - 6) / (opcode == op::MULRK ? 6 : 2);
-            if (count == 0) return;
-            last = static_cast<int>(std::min<size_t>(static_cast<size_t>(col) + count, kColumnLimit)) - 1;
-        }
-        if (row < lastRow_ || (row == lastRow_ && col <= lastCol_)) inOrder_ = false;
-        lastRow_ = row;
-        lastCol_ = last;
-        rows_ = std::max(rows_, row + 1);
-        cols_ = std::max(cols_, last + 1);
+        const std::optional<CellPlace> place = cellPlace(opcode, length, d, rowLimit_);
+        if (!place) return;
+        if (place->row < lastRow_ || (place->row == lastRow_ && place->col <= lastCol_)) inOrder_ = false;
+        lastRow_ = place->row;
+        lastCol_ = place->lastCol;
+        rows_ = std::max(rows_, place->row + 1);
+        cols_ = std::max(cols_, place->lastCol + 1);
     }
 
 private:

@@ -2,6 +2,7 @@
 // Where things are in a sheet of a read book: the row blocks named by the
 // INDEX record, the ROW records, and where each row's cells lie. Learned on
 // first need and kept in the sheet's cache.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@ namespace xls {
 
 struct Book;
 class RecordReader;
+struct RecordData;
 
 // Visits the sheet's records from position from up to its first ROW or cell
 // record (or its EOF), passing over embedded substreams such as charts;
@@ -38,6 +40,18 @@ std::optional<RowInfo> rowRecord(Book& book, int sheet, int row);
 // Walks the whole sheet once: where each row's cells lie, the ROW records
 // and the STANDARDWIDTH record; the cell extent and order as scanCells.
 void walkSheet(Book& book, int sheet);
+
+// Where a cell record stands as the cell iterator hands it out: its row, its
+// first column and, for a multi-cell record, its last entry's column (the
+// first column otherwise). Nothing for a record the iterator passes over:
+// too short, outside a grid of rowLimit rows, or a multi-cell record without
+// entries. d holds the record's first bytes, length its full length.
+struct CellPlace {
+    int row = 0;
+    int col = 0;
+    int lastCol = 0;
+};
+std::optional<CellPlace> cellPlace(uint16_t opcode, size_t length, RecordData d, int rowLimit);
 
 // Passes once over the sheet's record headers and cell addresses alone: the
 // rows and columns its cells reach, whether they come in row and column
