@@ -116,17 +116,16 @@ int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* t
                   double* number, int* integer, int position) {
     const CallLock lock;
     return guarded(-1, [&] {
-        IteratedCell cell;
-        bool cellRead = false;
-        int r = onBook(book, [&](Book& read) { return nextCell(read, sheet, position, cell, cellRead); });
-        if (!cellRead) return r;
-        put(col, cell.col);
-        put(row, cell.row);
-        put(xfIndex, cell.xf);
-        put(valueKind, cell.kind);
-        put(number, cell.number);
-        put(integer, static_cast<int>(cell.integer));
-        if (cell.kind == 1) copyText(cell.text, text, textSize);
+        const IteratedCell* cell = nullptr;
+        const int r = onBook(book, [&](Book& read) { return nextCell(read, sheet, position, cell); });
+        if (!cell) return r;
+        put(col, cell->col);
+        put(row, cell->row);
+        put(xfIndex, cell->xf);
+        put(valueKind, cell->kind);
+        put(number, cell->number);
+        put(integer, static_cast<int>(cell->integer));
+        if (cell->kind == 1) copyText(cell->text, text, textSize);
         return r;
     });
 }

@@ -148,6 +148,53 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
     }
 }
 
+// The plain cell records (BLANK, NUMBER, RK, LABELSST) that lie whole in
+// the stream window are decoded straight from it, as decode would decode
+// them: the common case of a walk over the cells. False leaves the record
+// to the general path.
+bool quickCell(Book& book, int64_t at, IteratedCell& cell, int64_t& next) {
+    const StreamWindow& w = book.file->readState->window;
+    if (at < w.start) return false;
+    const size_t offset = static_cast<size_t>(at - w.start);
+    if (offset + 10 > w.length) return false;
+    const uint8_t* head = w.bytes.data() + offset;
+    const uint16_t opcode = getU16(head), length = getU16(head + 2);
+    if (offset + 4 + length > w.length || length > kMaxRecordLength) return false;
+    if (opcode != op::BLANK && opcode != op::NUMBER && opcode != op::RK && opcode != op::LABELSST) return false;
+    if (length < valueRecordMinimum(opcode)) return false;
+    const uint8_t* d = head + 4;
+    const int row = getU16(d), col = getU16(d + 2);
+    if (row >= book.rowLimit() || col >= kColumnLimit) return false;
+    cell.row = row;
+    cell.col = col;
+    cell.xf = getU16(d + 4);
+    cell.number = 0.0;
+    cell.integer = 0;
+    cell.text = {};
+    switch (opcode) {
+    case op::BLANK:
+        cell.kind = 0;
+        break;
+    case op::NUMBER:
+        cell.kind = 2;
+        cell.number = getF64(d + 6);
+        break;
+    case op::RK: {
+        const uint32_t rk = getU32(d + 6);
+        cell.number = rkValue(rk);
+        cell.kind = rkIsShort(rk) ? 3 : 2;
+        if (cell.kind == 3) cell.integer = truncatedInt(cell.number);
+        break;
+    }
+    default:
+        cell.kind = 1;
+        cell.text = sharedString(*book.file, getU32(d + 6));
+        break;
+    }
+    next = at + 4 + length;
+    return true;
+}
+
 }  // namespace
 
 int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
@@ -185,7 +232,11 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
     return whole ? kOk : kReadError;
 }
 
-int nextCell(Book& owner, int sheet, int position, IteratedCell& cell, bool& cellRead) {
+namespace {
+
+// nextCell for every case: positions relative to the sheet, the entries of
+// a MULRK or MULBLANK, records outside the window, records passed over.
+int nextCellInFile(Book& owner, int sheet, int position, IteratedCell& cell, bool& cellRead) {
     cellRead = false;
     Book* const book = &owner;
     if (int r = checkReadBook(owner); r != kOk) return r;
@@ -244,6 +295,31 @@ int nextCell(Book& owner, int sheet, int position, IteratedCell& cell, bool& cel
         }
     }
     return kReadError;
+}
+
+}  // namespace
+
+int nextCell(Book& owner, int sheet, int position, const IteratedCell*& read) {
+    read = nullptr;
+    if (!owner.readOnly || !owner.file || !owner.file->readState) return kWrongMode;
+    ReadState& state = *owner.file->readState;
+    IteratedCell& cell = state.cell;
+    // Reading on from a cell of the sheet read last through the plain cell
+    // records needs none of the general path's set-up.
+    if (position > 0 && sheet >= 0 && sheet < owner.sheetCount() && state.iteratorSheet == sheet &&
+        !state.pending.active) {
+        const int64_t at = position;
+        int64_t next = 0;
+        if (at >= owner.file->sheetEntries[static_cast<size_t>(sheet)].position && quickCell(owner, at, cell, next)) {
+            state.lastPosition = at;
+            read = &cell;
+            return asPosition(next);
+        }
+    }
+    bool cellRead = false;
+    const int r = nextCellInFile(owner, sheet, position, cell, cellRead);
+    if (cellRead) read = &cell;
+    return r;
 }
 
 }  // namespace xls

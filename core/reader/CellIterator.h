@@ -40,8 +40,10 @@ struct IteratedCell {
 // Reads the cell at position of sheet (a position below the sheet's BOF
 // counts from it, so 0 starts the sheet; -1 answers the position of the
 // last call without reading). Returns the position to pass next, 0 at the
-// sheet's EOF, -1 on a read error; -6 not a read book, -34 no such sheet. cellRead tells whether cell was set.
-int nextCell(Book& book, int sheet, int position, IteratedCell& cell, bool& cellRead);
+// sheet's EOF, -1 on a read error; -6 not a read book, -34 no such sheet.
+// cell points at the cell read, kept in the book's read state until the
+// next call, or is null when none was read.
+int nextCell(Book& book, int sheet, int position, const IteratedCell*& cell);
 
 // What nextCell would hand out of sheet, learned from record headers and
 // cell addresses alone: lastCol, the largest column of a cell that is not

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/reader/CellIterator.h"
 #include "core/records/Bytes.h"
 #include "platform/ByteStream.h"
 
@@ -116,7 +117,7 @@ struct SheetCache {
 struct SharedTexts {
     int codePage = 0;
     std::vector<std::string> texts;
-    std::vector<bool> ready;
+    std::vector<uint8_t> ready;  // 1 where texts holds the conversion
 };
 
 struct ReadState {
@@ -128,6 +129,7 @@ struct ReadState {
     std::vector<SheetCache> sheets;  // one per sheet entry
 
     // Cell iterator.
+    IteratedCell cell;  // the cell handed out last
     int iteratorSheet = -1;
     int64_t lastPosition = 0;
     PendingCells pending;

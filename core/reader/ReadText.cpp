@@ -38,15 +38,16 @@ const std::string& sharedString(BookFile& file, uint32_t index) {
     const std::vector<std::u16string>& strings = file.strings.fileStrings;
     if (index >= strings.size() || !file.readState) return none;
     SharedTexts& cache = file.readState->sharedTexts;
-    if (cache.codePage != textCodePage() || cache.texts.size() != strings.size()) {
-        cache.codePage = textCodePage();
+    const int codePage = textCodePage();
+    if (cache.codePage == codePage && cache.texts.size() == strings.size() && cache.ready[index])
+        return cache.texts[index];
+    if (cache.codePage != codePage || cache.texts.size() != strings.size()) {
+        cache.codePage = codePage;
         cache.texts.assign(strings.size(), std::string{});
-        cache.ready.assign(strings.size(), false);
+        cache.ready.assign(strings.size(), 0);
     }
-    if (!cache.ready[index]) {
-        cache.texts[index] = textFromUtf16(strings[index]);
-        cache.ready[index] = true;
-    }
+    cache.texts[index] = textFromUtf16(strings[index]);
+    cache.ready[index] = 1;
     return cache.texts[index];
 }
 
@@ -74,7 +75,8 @@ std::string lengthPrefixedText(RecordData d, size_t offset, bool biff8) {
 
 int copyText(std::string_view text, char* buffer, int size) {
     if (!buffer || size < 1) return 0;
-    std::string_view cut = cutText(text, static_cast<size_t>(size) - 1);
+    const size_t room = static_cast<size_t>(size) - 1;
+    const std::string_view cut = text.size() <= room ? text : cutText(text, room);
     if (!cut.empty()) std::memcpy(buffer, cut.data(), cut.size());
     buffer[cut.size()] = '\0';
     return static_cast<int>(cut.size());
