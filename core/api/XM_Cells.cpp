@@ -9,31 +9,42 @@
 
 using namespace xls;
 
+namespace {
+
+// The calls with and without a format share one body, so that each takes
+// the call lock once.
+template <typename Write>
+int writeCell(int h, Write&& write) {
+    return guarded(kNoMemory, [&] { return onCellBook(h, write); });
+}
+
+}  // namespace
+
 extern "C" {
 
 int XM_WriteStr(int h, int sheet, int col, int row, const char* text) {
     const CallLock lock;
-    return XM_WriteStr2(h, sheet, col, row, text, 15);
+    return writeCell(h, [&](Book& book) { return writeString(book, sheet, col, row, text, 15); });
 }
 int XM_WriteStr2(int h, int sheet, int col, int row, const char* text, int xf) {
     const CallLock lock;
-    return guarded(kNoMemory, [&] { return onCellBook(h, [&](Book& book) { return writeString(book, sheet, col, row, text, xf); }); });
+    return writeCell(h, [&](Book& book) { return writeString(book, sheet, col, row, text, xf); });
 }
 int XM_WriteInt(int h, int sheet, int col, int row, int value) {
     const CallLock lock;
-    return XM_WriteInt2(h, sheet, col, row, value, 15);
+    return writeCell(h, [&](Book& book) { return writeInt(book, sheet, col, row, value, 15); });
 }
 int XM_WriteInt2(int h, int sheet, int col, int row, int value, int xf) {
     const CallLock lock;
-    return guarded(kNoMemory, [&] { return onCellBook(h, [&](Book& book) { return writeInt(book, sheet, col, row, value, xf); }); });
+    return writeCell(h, [&](Book& book) { return writeInt(book, sheet, col, row, value, xf); });
 }
 int XM_WriteDouble(int h, int sheet, int col, int row, double value) {
     const CallLock lock;
-    return XM_WriteDouble2(h, sheet, col, row, value, 15);
+    return writeCell(h, [&](Book& book) { return writeDouble(book, sheet, col, row, value, 15); });
 }
 int XM_WriteDouble2(int h, int sheet, int col, int row, double value, int xf) {
     const CallLock lock;
-    return guarded(kNoMemory, [&] { return onCellBook(h, [&](Book& book) { return writeDouble(book, sheet, col, row, value, xf); }); });
+    return writeCell(h, [&](Book& book) { return writeDouble(book, sheet, col, row, value, xf); });
 }
 int XM_WriteBin(int h, int sheet, int opcode, int length, const void* data) {
     const CallLock lock;
