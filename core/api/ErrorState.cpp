@@ -2,8 +2,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <thread>
+
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "common/CallLock.h"
 #include "core/engine/Errors.h"
@@ -85,7 +91,55 @@ std::string errorMessage(int number) {
     return buf;
 }
 
-// A thread that found the lock taken sleeps on its word until it is free.
+namespace {
+
+// The kernel's barrier on every thread of the process, registered for once.
+bool barrierRegistered() {
+    static const bool registered = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return registered;
+}
+
+// Makes every running thread of the process pass a full memory barrier. The
+// expedited form cannot fail once registered; the global one is the slow
+// fallback.
+void barrierOnEveryThread() {
+    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
+}
+
+void nap() { std::this_thread::sleep_for(std::chrono::microseconds(50)); }
+
+}  // namespace
+
+void CallMutex::lockSlowly(void* self) noexcept {
+    for (;;) {
+        void* bias = bias_.load(std::memory_order_acquire);
+        if (bias == nullptr) {
+            // The first call of the process: biased to this thread when a
+            // revocation can be made safe.
+            void* const chosen = barrierRegistered() ? self : revoked();
+            bias_.compare_exchange_strong(bias, chosen, std::memory_order_acq_rel);
+            if (lockByBias(self)) return;
+        } else if (bias == revoking()) {
+            nap();
+        } else if (bias != revoked()) {
+            // Biased to another thread (or to this one, which lost it while
+            // trying): revoke, and wait until that thread is out of its call.
+            if (bias_.compare_exchange_strong(bias, revoking(), std::memory_order_acq_rel)) {
+                barrierOnEveryThread();
+                while (inside_.load(std::memory_order_acquire) != 0) nap();
+                bias_.store(revoked(), std::memory_order_release);
+            }
+        } else {
+            if (int state = 0; !state_.compare_exchange_strong(state, 1, std::memory_order_acquire)) waitFor(state);
+            owner_.store(self, std::memory_order_relaxed);
+            depth_ = 1;
+            return;
+        }
+    }
+}
+
+// A thread that found the lock word taken sleeps on it until it is free.
 void CallMutex::waitFor(int state) noexcept {
     if (state != 2) state = state_.exchange(2, std::memory_order_acquire);
     while (state != 0) {

@@ -1,7 +1,8 @@
 // Four threads each write their own book at once, built with
 // ThreadSanitizer: the process-wide call lock must keep the engine's shared
 // state (the book table above all) from races, and every book must come out
-// whole, as xlrd reads it.
+// whole, as xlrd reads it. First the lock alone: a thread holds it by bias,
+// others arrive while it runs and take it from it.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/CallLock.h"
 #include "xlsqrb2.h"
 
 namespace {
@@ -46,9 +48,43 @@ std::string readWithXlrd(const std::string& path) {
     return out;
 }
 
+// Each round a fresh lock: this thread takes it first (so holds it by bias)
+// and goes on counting under it while two more threads count under it too.
+// A lost count, or a race ThreadSanitizer sees on the plain counter, is a
+// hole in the lock.
+bool lockKeepsCountsWhole() {
+    constexpr int kRounds = 100, kCounts = 2000;
+    for (int round = 0; round < kRounds; ++round) {
+        xls::CallMutex lock;
+        long counter = 0;
+        auto count = [&] {
+            for (int i = 0; i < kCounts; ++i) {
+                lock.lock();
+                lock.lock();  // nested, as a call inside a call
+                ++counter;
+                lock.unlock();
+                lock.unlock();
+            }
+        };
+        lock.lock();
+        ++counter;
+        lock.unlock();
+        std::thread a(count), b(count);
+        count();
+        a.join();
+        b.join();
+        if (counter != 1 + 3L * kCounts) {
+            std::fprintf(stderr, "round %d: counted %ld, expected %ld\n", round, counter, 1 + 3L * kCounts);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main() {
+    if (!lockKeepsCountsWhole()) return 1;
     char pattern[] = "/tmp/xls-threads-XXXXXX";
     const char* dir = mkdtemp(pattern);
     if (!dir) return 2;
