@@ -20,13 +20,16 @@ public:
         for (size_t i = 0; i < bits_.size(); ++i) bits_[i] |= other.bits_[i];
         return *this;
     }
+    // The bit is looked at first: most opcodes asked about are below the
+    // limit and not in the set.
     constexpr bool has(uint16_t opcode) const {
-        return opcode < kLimit && ((bits_[opcode >> 6] >> (opcode & 63)) & 1) != 0;
+        return ((bits_[(opcode >> 6) % kWords] >> (opcode & 63)) & 1) != 0 && opcode < kLimit;
     }
 
 private:
     static constexpr uint16_t kLimit = 0x1000;
-    std::array<uint64_t, kLimit / 64> bits_{};
+    static constexpr size_t kWords = kLimit / 64;
+    std::array<uint64_t, kWords> bits_{};
 };
 
 }  // namespace xls

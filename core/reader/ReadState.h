@@ -74,7 +74,30 @@ struct RowBlock {
     std::vector<uint16_t> offsets;
 };
 
+// A row block as the pass at open met it: its DBCELL, and the ROW records
+// that DBCELL leads back to as readBlock reads them (SheetLayout.h).
+struct BlockNote {
+    enum State : uint8_t {
+        kRead,        // the fields below say what the ROW records hold
+        kUnreadable,  // readBlock finds no block there
+        kUnknown,     // the bytes were not at hand: readBlock has to tell
+    };
+    uint32_t dbCell = 0;  // the DBCELL's position
+    uint16_t lowRow = 0;   // the smallest and the largest row number
+    uint16_t highRow = 0;
+    uint32_t rowsReached = 0;  // the last row with cells + 1
+    uint16_t colsReached = 0;  // the largest column end of those rows, at most 256
+    State state = kUnknown;
+};
+
 struct SheetCache {
+    // From the pass at open, which reads the sheet to its EOF: a note for
+    // each DBCELL among the sheet's own records, in stream order. Known when
+    // that pass reached the EOF.
+    bool blockNotesKnown = false;
+    std::vector<BlockNote> blockNotes;
+
+
     // From the records before the first row: the INDEX and DEFAULTROWHEIGHT.
     bool headRead = false;
     bool hasIndex = false;

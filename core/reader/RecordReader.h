@@ -2,6 +2,7 @@
 // Reading a workbook stream record by record: opcode (uint16), length
 // (uint16), data. A record longer than 8224 bytes is never read, and no
 // read reaches past the stream's end.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/engine/BookFile.h"
@@ -16,6 +17,12 @@ public:
     // Inline: the cell iterator makes one per call.
     explicit RecordReader(BookFile& file)
         : file_(file), window_(windowOf(file)), data_(window_.bytes.data()), end_(file.paged().end()) {}
+    // A reader that reads nothing but the bytes the book's stream window
+    // holds now and leaves the window as it is, so it can look around while
+    // a scan passes over the window; missed() tells whether it needed more.
+    enum WindowOnly { kWindowOnly };
+    RecordReader(BookFile& file, WindowOnly) : RecordReader(file) { windowOnly_ = true; }
+    bool missed() const { return missed_; }
 
     void seek(int64_t position) { next_ = position; }
     // Where the next record starts.
@@ -84,6 +91,10 @@ private:
         const StreamWindow& w = window_;
         if (position >= w.start && position - w.start + static_cast<int64_t>(count) <= static_cast<int64_t>(w.length))
             return w.bytes.data() + (position - w.start);
+        if (windowOnly_) {
+            missed_ = true;
+            return nullptr;
+        }
         return refill(position, count);
     }
     const uint8_t* refill(int64_t position, size_t count);
@@ -93,6 +104,8 @@ private:
     const uint8_t* data_;
     int64_t end_;
     int64_t next_ = 0;
+    bool windowOnly_ = false;
+    bool missed_ = false;
 };
 
 // Record data with bounds: values past the end read as 0.
@@ -124,38 +137,45 @@ template <typename Visit>
 bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
     for (;;) {
         // The records that lie whole (up to peek bytes of data) in the window.
+        // Only the window's bytes inside the stream are looked at: a record
+        // passed over that reaches past the stream's end leaves them, and the
+        // ordinary read below refuses it.
         const uint8_t* base = window_.bytes.data();
         const int64_t start = window_.start;
-        const size_t held = window_.length;
-        int64_t position = next_;
-        if (position >= start) {
-            for (size_t offset = static_cast<size_t>(position - start); offset + 4 <= held;) {
-                const uint8_t* head = base + offset;
-                const uint16_t code = getU16(head), size = getU16(head + 2);
-                if (size > kMaxRecordLength || position + 4 + size > end_) return false;
-                if (!wanted.has(code)) {
-                    position += 4 + size;
+        const size_t held = start < end_ ? std::min<size_t>(window_.length, static_cast<size_t>(end_ - start)) : 0;
+        if (next_ >= start && held >= 4) {
+            const size_t last = held - 4;  // the last offset a header fits at
+            size_t offset = static_cast<size_t>(next_ - start);
+            // A header read as one word: opcode below, length above.
+            constexpr uint32_t kTooLong = (kMaxRecordLength + 1) << 16;
+            while (offset <= last) {
+                const uint32_t head = getU32(base + offset);
+                if (head >= kTooLong) return false;
+                const size_t size = head >> 16;
+                const uint16_t code = static_cast<uint16_t>(head);
+                if (!wanted.has(code)) [[likely]] {
                     offset += 4 + size;
                     continue;
                 }
+                const int64_t position = start + static_cast<int64_t>(offset);
+                if (position + 4 + static_cast<int64_t>(size) > end_) return false;
                 const size_t n = size < peek ? size : peek;
                 if (offset + 4 + n > held) break;
-                const RecordView record{code, size, head + 4, n, position};
-                position += 4 + size;
+                const RecordView record{code, static_cast<uint16_t>(size), base + offset + 4, n, position};
                 offset += 4 + size;
                 if (!visit(record)) {
                     at = record.at;
                     opcode = record.opcode;
-                    length = size;
+                    length = record.length;
                     data_ = record.data;
                     fetched = n;
-                    next_ = position;
+                    next_ = record.end();
                     return true;
                 }
             }
+            next_ = start + static_cast<int64_t>(offset);
         }
         // One record past the window's end, through the ordinary reads.
-        next_ = position;
         if (!header() || !fetch(peek)) return false;
         if (wanted.has(opcode) && !visit(RecordView{opcode, length, data_, fetched, at})) return true;
     }

@@ -19,25 +19,44 @@ constexpr int64_t kRowRecordSize = 20;
 
 RowInfo rowInfo(RecordData d) { return {static_cast<uint16_t>(d.u16(6) & 0x7FFF), d.u16(12), d.u16(2), d.u16(4)}; }
 
+// Where the ROW records of the block whose DBCELL at dbCell has the data d
+// (at least its first 4 bytes) and length start; nothing when the DBCELL
+// leads nowhere inside the sheet that starts at sheetStart.
+std::optional<int64_t> blockStart(int64_t dbCell, uint16_t length, RecordData d, int64_t sheetStart) {
+    const uint32_t back = d.u32(0);
+    if (dbCell <= sheetStart || length < 4 || back == 0 || back >= dbCell - sheetStart) return std::nullopt;
+    return dbCell - back;
+}
+
+// Reads the ROW records of a block from firstRow as they lie back to back,
+// at most kRowsPerBlock + 1 of them, giving row each one's row number,
+// fields and end. False when a ROW record's data could not be read.
+template <typename Row>
+bool readBlockRows(RecordReader& in, int64_t firstRow, Row&& row) {
+    in.seek(firstRow);
+    for (size_t count = 0; count <= kRowsPerBlock && in.header() && in.opcode == op::ROW; ++count) {
+        if (!in.fetch(16)) return false;
+        row(static_cast<int>(recordData(in).u16(0)), rowInfo(recordData(in)), in.end());
+    }
+    return true;
+}
+
 std::optional<RowBlock> loadBlock(Book& book, int sheet, int64_t dbCell) {
     RecordReader in(*book.file);
-    const int64_t start = sheetStart(book, sheet);
     in.seek(dbCell);
-    if (dbCell <= start || !in.read() || in.opcode != op::DBCELL || in.length < 4) return std::nullopt;
+    if (!in.read() || in.opcode != op::DBCELL) return std::nullopt;
     const RecordData d = recordData(in);
+    const std::optional<int64_t> firstRow = blockStart(dbCell, in.length, d, sheetStart(book, sheet));
+    if (!firstRow) return std::nullopt;
     RowBlock block;
     block.dbCellEnd = in.end();
-    const uint32_t back = d.u32(0);
-    if (back == 0 || back >= dbCell - start) return std::nullopt;
     for (size_t k = 0; k < std::min<size_t>((d.n - 4) / 2, kRowsPerBlock); ++k) block.offsets.push_back(d.u16(4 + 2 * k));
-    block.firstRow = dbCell - back;
-    in.seek(block.firstRow);
-    while (block.rows.size() <= kRowsPerBlock && in.header() && in.opcode == op::ROW) {
-        if (!in.fetch(16)) return std::nullopt;
-        block.rows.emplace_back(recordData(in).u16(0), rowInfo(recordData(in)));
-        block.rowsEnd = in.end();
-    }
-    if (block.rows.empty()) return std::nullopt;
+    block.firstRow = *firstRow;
+    const bool read = readBlockRows(in, *firstRow, [&](int row, const RowInfo& info, int64_t end) {
+        block.rows.emplace_back(row, info);
+        block.rowsEnd = end;
+    });
+    if (!read || block.rows.empty()) return std::nullopt;
     return block;
 }
 
@@ -53,6 +72,36 @@ std::optional<CellPlace> cellPlace(uint16_t opcode, size_t length, RecordData d,
         place.lastCol = static_cast<int>(std::min<size_t>(static_cast<size_t>(place.col) + count, kColumnLimit)) - 1;
     }
     return place;
+}
+
+BlockNote noteBlock(BookFile& file, const RecordView& dbCell, int64_t sheetStart) {
+    BlockNote note;
+    note.dbCell = static_cast<uint32_t>(dbCell.at);
+    const std::optional<int64_t> firstRow = blockStart(dbCell.at, dbCell.length, dbCell.bytes(), sheetStart);
+    if (!firstRow) {
+        note.state = BlockNote::kUnreadable;
+        return note;
+    }
+    RecordReader in(file, RecordReader::kWindowOnly);
+    int low = INT_MAX, high = -1, rowsReached = 0, colsReached = 0;
+    const bool read = readBlockRows(in, *firstRow, [&](int row, const RowInfo& info, int64_t) {
+        low = std::min(low, row);
+        high = std::max(high, row);
+        if (info.colLimit <= info.firstCol) return;  // a row without cells
+        rowsReached = std::max(rowsReached, row + 1);
+        colsReached = std::max(colsReached, std::min<int>(info.colLimit, kColumnLimit));
+    });
+    if (in.missed()) return note;
+    if (!read || high < 0) {
+        note.state = BlockNote::kUnreadable;
+        return note;
+    }
+    note.lowRow = static_cast<uint16_t>(low);
+    note.highRow = static_cast<uint16_t>(high);
+    note.rowsReached = static_cast<uint32_t>(rowsReached);
+    note.colsReached = static_cast<uint16_t>(colsReached);
+    note.state = BlockNote::kRead;
+    return note;
 }
 
 const std::optional<RowBlock>& readBlock(Book& book, int sheet, uint32_t dbCell) {
@@ -268,10 +317,34 @@ const std::map<int, RowInfo>& sheetRows(Book& book, int sheet) {
     return cache.rows;
 }
 
+namespace {
+
+// What rowsConfirmExtent answers, from the notes the pass at open made, when
+// they tell it for every block of the INDEX; nothing otherwise.
+std::optional<bool> notesConfirmExtent(const SheetCache& cache, int rows, int cols) {
+    if (!cache.blockNotesKnown) return std::nullopt;
+    const std::vector<BlockNote>& notes = cache.blockNotes;
+    int rowsReached = 0, colsReached = 0;
+    for (uint32_t dbCell : cache.dbCells) {
+        const auto note = std::lower_bound(notes.begin(), notes.end(), dbCell,
+                                           [](const BlockNote& n, uint32_t at) { return n.dbCell < at; });
+        if (note == notes.end() || note->dbCell != dbCell || note->state == BlockNote::kUnknown) return std::nullopt;
+        if (note->state == BlockNote::kUnreadable || note->lowRow < cache.indexFirstRow ||
+            note->highRow >= cache.indexRowLimit)
+            return false;
+        rowsReached = std::max(rowsReached, static_cast<int>(note->rowsReached));
+        colsReached = std::max(colsReached, static_cast<int>(note->colsReached));
+    }
+    return rowsReached == rows && colsReached == cols;
+}
+
+}  // namespace
+
 bool rowsConfirmExtent(Book& book, int sheet, int rows, int cols) {
     readSheetHead(book, sheet);
     const SheetCache& cache = sheetCache(book, sheet);
     if (!cache.hasIndex || cache.indexBroken || cache.dbCells.empty()) return false;
+    if (const std::optional<bool> noted = notesConfirmExtent(cache, rows, cols)) return *noted;
     int rowsReached = 0, colsReached = 0;
     for (uint32_t dbCell : cache.dbCells) {
         const std::optional<RowBlock>& block = readBlock(book, sheet, dbCell);

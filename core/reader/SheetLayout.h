@@ -13,8 +13,10 @@
 namespace xls {
 
 struct Book;
+class BookFile;
 class RecordReader;
 struct RecordData;
+struct RecordView;
 
 // Visits the sheet's records from position from up to its first ROW or cell
 // record (or its EOF), passing over embedded substreams such as charts;
@@ -24,6 +26,11 @@ void walkSheetHead(Book& book, int sheet, int64_t from, const std::function<bool
 // The row block of the DBCELL at dbCell, read once per sheet; nothing when
 // that is no DBCELL leading back to ROW records.
 const std::optional<RowBlock>& readBlock(Book& book, int sheet, uint32_t dbCell);
+
+// The note of the row block whose DBCELL a scan of the sheet that starts at
+// sheetStart hands out (with at least 4 bytes of its data), made from the
+// bytes the book's stream window holds now: what readBlock would find there.
+BlockNote noteBlock(BookFile& file, const RecordView& dbCell, int64_t sheetStart);
 
 // Reads the records before the sheet's first row: INDEX and DEFAULTROWHEIGHT.
 void readSheetHead(Book& book, int sheet);

@@ -1,9 +1,13 @@
 #include "core/reader/WorkbookReader.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
 #include "core/reader/ReadState.h"
 #include "core/reader/RecordReader.h"
+#include "core/reader/SheetLayout.h"
 #include "core/records/Opcodes.h"
 
 namespace xls {
@@ -15,18 +19,32 @@ constexpr uint16_t kChartSheet = 0x0200;
 // and a PASSWORD record with a non-zero hash between its BOF and its EOF.
 // Charts, as sheets of their own or embedded, are passed over; a sheet
 // protected without a password can be lifted by anyone and is read.
+// The pass reads every worksheet to its EOF: on the way it notes the row
+// blocks each DBCELL leads back to, so that the extent needs no pass of its
+// own (SheetCache::blockNotes).
 bool sheetProtected(BookFile& file) {
     RecordReader in(file);
-    for (const auto& e : file.sheetEntries) {
+    for (size_t k = 0; k < file.sheetEntries.size(); ++k) {
+        const SheetEntry& e = file.sheetEntries[k];
         if (e.options & kChartSheet) continue;
         in.seek(e.position);
         if (!in.header() || in.opcode != op::BOF) continue;
         bool protect = false, password = false;
-        static constexpr OpcodeSet kProtection{op::PROTECT, op::PASSWORD};
-        scanToEof(in, e.position, 2, kProtection, [&](const RecordView& r) {
+        std::vector<BlockNote> notes;
+        static constexpr OpcodeSet kWanted{op::PROTECT, op::PASSWORD, op::DBCELL};
+        const bool whole = scanToEof(in, e.position, 4, kWanted, [&](const RecordView& r) {
+            if (r.opcode == op::DBCELL) {
+                if (r.at <= UINT32_MAX) notes.push_back(noteBlock(file, r, e.position));
+                return;
+            }
             (r.opcode == op::PROTECT ? protect : password) |= r.bytes().u16(0) != 0;
         });
         if (protect && password) return true;
+        if (whole && k < file.readState->sheets.size()) {
+            SheetCache& cache = file.readState->sheets[k];
+            cache.blockNotes = std::move(notes);
+            cache.blockNotesKnown = true;
+        }
     }
     return false;
 }
