@@ -51,17 +51,42 @@ bool allFF(const void* p) {
     return std::memcmp(p, ff, 4) == 0;
 }
 
+// A value for each of a sheet's rows, made when a row is first asked for:
+// a screen of a long sheet costs no more than its own rows.
+template <typename T>
+class PerRow {
+public:
+    // rows rows, each unset.
+    void reset(size_t rows, T unset) {
+        rows_ = rows;
+        unset_ = unset;
+        values_.clear();
+    }
+    // Every row unset again.
+    void forget() { values_.clear(); }
+    // row is below the count given to reset.
+    T& operator[](size_t row) {
+        if (row >= values_.size()) values_.resize(std::min(rows_, std::max(row + 1, values_.size() * 2)), unset_);
+        return values_[row];
+    }
+
+private:
+    size_t rows_ = 0;
+    T unset_{};
+    std::vector<T> values_;
+};
+
 }  // namespace
 
 struct ViewerDocument::SheetInfo {
     bool known = false;  // name and extent fetched
     std::string name;
     int cols = 0, rows = 0;
-    std::vector<uint64_t> rowOffsets;  // 0: not decoded yet (the looks come first in the cache)
+    PerRow<uint64_t> rowOffsets;  // 0: not decoded yet (the looks come first in the cache)
     int cursorRow = -1, cursorCol = -1;
     uint64_t cursorOffset = 0;
     std::vector<int> colWidths;   // -1 not asked yet
-    std::vector<int> rowHeights;  // points x 100; -1 not asked yet
+    PerRow<int> rowHeights;       // points x 100; -1 not asked yet
     int readerPosition = 0;       // -1 once the sheet's end was met
     int nextRow = 0;              // read in file order: the row decoded next
     int rowsDecoded = 0;
@@ -87,7 +112,7 @@ void ViewerDocument::setFormatted(bool on) {
 }
 
 void ViewerDocument::forgetRows(SheetInfo& info) {
-    std::fill(info.rowOffsets.begin(), info.rowOffsets.end(), 0);
+    info.rowOffsets.forget();
     info.rowsDecoded = 0;
     info.nextRow = 0;
     info.readerPosition = 0;
@@ -184,9 +209,9 @@ void ViewerDocument::selectSheet() {
     XlsGetMaxData(&cols, &rows);
     info->cols = std::clamp(cols, 0, 256);
     info->rows = std::clamp(rows, 0, 65536);
-    info->rowOffsets.assign(static_cast<size_t>(info->rows), 0);
+    info->rowOffsets.reset(static_cast<size_t>(info->rows), 0);
     info->colWidths.assign(static_cast<size_t>(info->cols), -1);
-    info->rowHeights.assign(static_cast<size_t>(info->rows), -1);
+    info->rowHeights.reset(static_cast<size_t>(info->rows), -1);
 }
 
 bool ViewerDocument::getSheetName(int sheet, std::string& name) {

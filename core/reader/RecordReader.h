@@ -17,12 +17,6 @@ public:
     // Inline: the cell iterator makes one per call.
     explicit RecordReader(BookFile& file)
         : file_(file), window_(windowOf(file)), data_(window_.bytes.data()), end_(file.paged().end()) {}
-    // A reader that reads nothing but the bytes the book's stream window
-    // holds now and leaves the window as it is, so it can look around while
-    // a scan passes over the window; missed() tells whether it needed more.
-    enum WindowOnly { kWindowOnly };
-    RecordReader(BookFile& file, WindowOnly) : RecordReader(file) { windowOnly_ = true; }
-    bool missed() const { return missed_; }
 
     void seek(int64_t position) { next_ = position; }
     // Where the next record starts.
@@ -91,10 +85,6 @@ private:
         const StreamWindow& w = window_;
         if (position >= w.start && position - w.start + static_cast<int64_t>(count) <= static_cast<int64_t>(w.length))
             return w.bytes.data() + (position - w.start);
-        if (windowOnly_) {
-            missed_ = true;
-            return nullptr;
-        }
         return refill(position, count);
     }
     const uint8_t* refill(int64_t position, size_t count);
@@ -104,8 +94,6 @@ private:
     const uint8_t* data_;
     int64_t end_;
     int64_t next_ = 0;
-    bool windowOnly_ = false;
-    bool missed_ = false;
 };
 
 // Record data with bounds: values past the end read as 0.
