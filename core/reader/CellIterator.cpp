@@ -245,6 +245,7 @@ int nextCellInFile(Book& owner, int sheet, int position, IteratedCell& cell, boo
     if (state.iteratorSheet != sheet) {
         state.pending = PendingCells{};
         state.iteratorSheet = sheet;
+        state.iteratorStart = sheetStart(*book, sheet);
     }
     if (position == -1) {
         state.pending = PendingCells{};
@@ -306,11 +307,9 @@ int nextCell(Book& owner, int sheet, int position, const IteratedCell*& read) {
     IteratedCell& cell = state.cell;
     // Reading on from a cell of the sheet read last through the plain cell
     // records needs none of the general path's set-up.
-    if (position > 0 && sheet >= 0 && sheet < owner.sheetCount() && state.iteratorSheet == sheet &&
-        !state.pending.active) {
+    if (sheet == state.iteratorSheet && position >= state.iteratorStart && position > 0 && !state.pending.active) {
         const int64_t at = position;
-        int64_t next = 0;
-        if (at >= owner.file->sheetEntries[static_cast<size_t>(sheet)].position && quickCell(owner, at, cell, next)) {
+        if (int64_t next = 0; quickCell(owner, at, cell, next)) {
             state.lastPosition = at;
             read = &cell;
             return asPosition(next);

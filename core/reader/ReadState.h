@@ -154,6 +154,7 @@ struct ReadState {
     // Cell iterator.
     IteratedCell cell;  // the cell handed out last
     int iteratorSheet = -1;
+    int64_t iteratorStart = 0;  // where its BOF stands
     int64_t lastPosition = 0;
     PendingCells pending;
     // The last scan: from scanFrom, every record before scanFound was passed
