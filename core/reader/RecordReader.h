@@ -136,12 +136,20 @@ bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
             size_t offset = static_cast<size_t>(next_ - start);
             // A header read as one word: opcode below, length above.
             constexpr uint32_t kTooLong = (kMaxRecordLength + 1) << 16;
+            const uint64_t lowBits = wanted.lowBits();
             while (offset <= last) {
-                const uint32_t head = getU32(base + offset);
+                uint32_t head = getU32(base + offset);
+                // The records the set certainly leaves out, in a loop of their own.
+                while (head < kTooLong && !OpcodeSet::mayHave(lowBits, head)) {
+                    offset += 4 + (head >> 16);
+                    if (offset > last) break;
+                    head = getU32(base + offset);
+                }
+                if (offset > last) break;
                 if (head >= kTooLong) return false;
                 const size_t size = head >> 16;
                 const uint16_t code = static_cast<uint16_t>(head);
-                if (!wanted.has(code)) [[likely]] {
+                if (!wanted.has(code)) {
                     offset += 4 + size;
                     continue;
                 }
