@@ -15,7 +15,7 @@ class RecordReader {
 public:
     // Inline: the cell iterator makes one per call.
     explicit RecordReader(BookFile& file)
-        : file_(file), window_(windowOf(file)), data_(window_.bytes.data()), end_(file.paged().end()) {}
+        : file_(file), window_(windowOf(file)), data_(window_.data), end_(file.paged().end()) {}
 
     void seek(int64_t position) { next_ = position; }
     // Where the next record starts.
@@ -83,7 +83,7 @@ private:
     const uint8_t* bytesAt(int64_t position, size_t count) {
         const StreamWindow& w = window_;
         if (position >= w.start && position - w.start + static_cast<int64_t>(count) <= static_cast<int64_t>(w.length))
-            return w.bytes.data() + (position - w.start);
+            return w.data + (position - w.start);
         return refill(position, count);
     }
     const uint8_t* refill(int64_t position, size_t count);
@@ -124,7 +124,7 @@ template <typename Visit>
 bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
     for (;;) {
         // The records that lie whole (up to peek bytes of data) in the window.
-        const uint8_t* base = window_.bytes.data();
+        const uint8_t* base = window_.data;
         const int64_t start = window_.start;
         const size_t held = window_.length;
         int64_t position = next_;
