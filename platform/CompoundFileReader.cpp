@@ -58,14 +58,6 @@ public:
 
     const uint8_t* data() const { return data_; }
     uint64_t size() const { return size_; }
-    // Hands the pages wholly inside [from, to) back to the kernel. They stay
-    // readable: touched again, they come back from the file.
-    void release(uint64_t from, uint64_t to) const {
-        static const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
-        from = (from + page - 1) / page * page;
-        to = std::min(to, size_) / page * page;
-        if (from < to) ::madvise(const_cast<uint8_t*>(data_) + from, to - from, MADV_DONTNEED);
-    }
 
 private:
     Mapping(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
@@ -115,23 +107,10 @@ public:
         if (offset >= size_ || count > size_ - offset) return nullptr;
         const auto e = find(offset);
         if (offset + count > e->at + e->length) return nullptr;
-        releaseBefore(offset);
         return map_->data() + e->fileOffset + (offset - e->at);
     }
 
 private:
-    // A stream read front to back through views keeps only the pages ahead
-    // of the reader in the process: those it has passed are released a few
-    // megabytes at a time.
-    static constexpr uint64_t kReleaseStep = 4 << 20;
-    void releaseBefore(uint64_t offset) {
-        if (offset < released_ + kReleaseStep) return;
-        for (auto e = find(released_); e != extents_.end() && e->at < offset; ++e) {
-            const uint64_t from = std::max(released_, e->at), to = std::min(offset, e->at + e->length);
-            map_->release(e->fileOffset + (from - e->at), e->fileOffset + (to - e->at));
-        }
-        released_ = offset;
-    }
     // The extent holding offset, which lies inside the stream.
     std::vector<Extent>::const_iterator find(uint64_t offset) const {
         return std::upper_bound(extents_.begin(), extents_.end(), offset,
@@ -142,7 +121,6 @@ private:
     std::shared_ptr<const Mapping> map_;
     std::vector<Extent> extents_;
     uint64_t size_;
-    uint64_t released_ = 0;
 };
 
 // UTF-16LE to UTF-8, up to the first NUL.
