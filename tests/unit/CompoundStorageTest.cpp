@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "platform/CompoundStorage.h"
+#include "platform/GsfLibrary.h"
 
 using namespace testing_support;
 
@@ -129,6 +130,15 @@ TEST(CompoundStorage, NonCompoundFilesAreRefused) {
     EXPECT_FALSE(platform::CompoundReader::open(path));
     EXPECT_FALSE(platform::CompoundReader::open(tmp.path("missing.xls")));
     EXPECT_FALSE(platform::CompoundWriter::rewrite(path, path, "Workbook"));
+}
+
+// Writing loads libgsf at its first use; a library that cannot be loaded is
+// named in the problem instead of failing silently.
+TEST(CompoundStorage, UnloadableLibgsfIsNamed) {
+    std::string problem;
+    EXPECT_FALSE(platform::GsfLibrary::load("libgsf-1-missing.so.0", &problem));
+    EXPECT_EQ(problem.rfind("cannot load libgsf-1 (libgsf-1-missing.so.0): ", 0), 0u) << problem;
+    EXPECT_TRUE(platform::gsfLibrary());
 }
 
 }  // namespace
