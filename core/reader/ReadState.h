@@ -100,7 +100,6 @@ struct SheetCache {
     bool blockNotesKnown = false;
     std::vector<BlockNote> blockNotes;
 
-
     // From the records before the first row: the INDEX and DEFAULTROWHEIGHT.
     bool headRead = false;
     bool hasIndex = false;
