@@ -344,7 +344,9 @@ TEST(KeyedRecordList, AColumnFilledListHoldsAboutItsBytes) {
     EXPECT_EQ(byColumn.memoryHeld(), byColumn.size());
     const uint8_t* next = nullptr;
     for (const auto& [row, records] : byColumn.rows()) {
-        if (next) EXPECT_EQ(records.data(), next) << "row " << row;
+        if (next) {
+            EXPECT_EQ(records.data(), next) << "row " << row;
+        }
         next = records.data() + records.byteSize();
     }
     // A column more after the list gave back its spare room.
