@@ -35,17 +35,19 @@ int insertCellAt(const CellPosition& at, int xf, uint16_t opcode, MakeRecord&& m
         sheet.nextCol = 0;
         sheet.nextRow = at.row + 1;
     }
-    // A cell after every cell written so far, the common case, has no old
+    // A cell after every cell written so far, the common case, or after
+    // every cell of its row (a sheet filled column by column), has no old
     // look to merge with: its look is the one asked for, or else its row's
     // or column's.
     int resolved;
-    if (const int key = at.col + at.row * kColumnLimit; key > sheet.maxKey && sheet.rowFormats.empty()) {
+    if (const int key = at.col + at.row * kColumnLimit;
+        sheet.rowFormats.empty() && (key > sheet.maxKey || sheet.cells.endsBefore(at.row, at.col))) {
         if (xf == kDefaultCellXf) {
             const records::ColInfo* column = sheet.colInfoOf(at.col);
             xf = column ? column->xf : kDefaultCellXf;
         }
         resolved = xf;
-        sheet.maxKey = key;
+        sheet.maxKey = std::max(sheet.maxKey, key);
         sheet.minKey = std::min(sheet.minKey, key);
     } else {
         resolved = resolveCellXf(*at.book, sheet, at.col, at.row, xf, !exact);

@@ -64,8 +64,14 @@ constexpr size_t kFirstBlock = size_t{64} << 10;
 // Rows are found by 32-bit offsets; a sheet's records could not be written
 // past 4 GB anyway, the stream's positions being 32-bit.
 constexpr size_t kLargestArena = size_t{0xFFFFFFF0};
-constexpr uint64_t kWasteWorthCompacting = uint64_t{1} << 20;
 constexpr uint64_t kWasteShare = 4;  // compacted when the abandoned ranges make this share of the held ones
+// Ranges left behind that hold no memory any more are only address space;
+// the arena still slides together before that runs short.
+constexpr size_t kAddressesWorthCompacting = kLargestArena / 2;
+// A sheet done with gives back its rows' unused room when it makes this
+// share of the records, and not again until the records grew by it.
+constexpr uint64_t kSpareShare = 8;
+constexpr uint64_t kGrowthBeforeTighteningAgain = 4;  // a quarter
 
 }  // namespace
 
@@ -108,13 +114,6 @@ void KeyedRecordList::Arena::room(size_t end) {
     if (block_.mapped()) spareMapped_ = true;  // huge pages past next_ may be touched from now on
 }
 
-uint32_t KeyedRecordList::Arena::allocate(size_t bytes) {
-    room(next_ + bytes);
-    const auto at = static_cast<uint32_t>(next_);
-    next_ += bytes;
-    return at;
-}
-
 bool KeyedRecordList::Arena::growFor(size_t end) noexcept {
     try {
         room(end);
@@ -136,8 +135,29 @@ void KeyedRecordList::Arena::releaseSpare() {
 
 void KeyedRecordList::Arena::cutBack(uint32_t next) {
     next_ = next;
+    dead_ = DeadRun{};
     spareMapped_ = true;  // rows were there: the pages are touched
     releaseSpare();
+}
+
+size_t KeyedRecordList::Arena::discard(size_t from, size_t to) {
+    if (!block_.mapped()) return 0;
+    // Whole large pages only: a large page split in part costs more than
+    // the memory it gives back. The block starts on a large-page boundary.
+    from = pageBelow(from + platform::LargeBlock::kHugePage - 1);
+    to = pageBelow(to);
+    if (to <= from) return 0;
+    platform::discardPages(block_.data() + from, to - from);
+    return to - from;
+}
+
+size_t KeyedRecordList::Arena::abandonSlowly(uint32_t at, size_t bytes) {
+    if (at != dead_.to || dead_.to == dead_.from)
+        dead_ = DeadRun{at, at, at};
+    dead_.to += bytes;
+    const size_t given = discard(dead_.given, dead_.to);
+    if (given) dead_.given = pageBelow(dead_.to);
+    return given;
 }
 
 KeyedRecordList::RowSlot& KeyedRecordList::newRow(int row) {
@@ -199,16 +219,15 @@ void KeyedRecordList::splice(RowSlot& row, uint32_t at, uint32_t oldBytes, const
         row.used = static_cast<uint32_t>(used);
         row.setCapacity(std::max(need, capacity));
     } else {
-        // Twice the room, so that a row growing a cell at a time moves a few times only.
-        const uint32_t grown = std::max<uint32_t>(need, std::min<uint64_t>(2 * uint64_t{capacity}, 0xFFFFFFF0u));
+        const uint32_t grown = grownCapacity(capacity, need);
         const uint32_t movedAt = arena_.allocate(grown);  // the arena may move: addresses only from here on
         uint8_t* moved = arena_.at(movedAt);
         const uint8_t* data = arena_.at(row.at);
         if (at) std::memcpy(moved, data, at);
         put(moved + at);
         if (tail) std::memcpy(moved + at + newBytes, data + at + oldBytes, tail);
-        abandoned_ += capacity;
         held_ += grown - capacity;
+        if (capacity) abandon(row.at, capacity);
         row.at = movedAt;
         row.used = static_cast<uint32_t>(used);
         row.setCapacity(grown);
@@ -217,50 +236,88 @@ void KeyedRecordList::splice(RowSlot& row, uint32_t at, uint32_t oldBytes, const
 }
 
 void KeyedRecordList::compactIfWasteful() {
-    if (abandoned_ < kWasteWorthCompacting || abandoned_ < held_ / kWasteShare) return;
+    if (abandoned_ >= kWasteWorthCompacting && abandoned_ >= held_ / kWasteShare)
+        compact(false);
+    else if (arena_.end() > kAddressesWorthCompacting && held_ < arena_.end() / 2)
+        compact(false);
+}
+
+bool KeyedRecordList::compact(bool tight) {
     // The rows slide to the front of the arena in address order, each into
-    // room for half as much again but never more than it had, so that no row
-    // lands on one not yet moved and no second arena is needed; the memory
-    // left behind goes back.
+    // no more room than it had, so that no row lands on one not yet moved and
+    // no second arena is needed. Rows moved in row order (a sheet filled
+    // column by column, or rows laid out by an earlier slide) are already in
+    // address order when taken by row number: then nothing is sorted.
     std::vector<RowSlot*> rows;
     try {
-        rows.reserve(count_);  // at least one record a row
+        rows.reserve(std::min<size_t>(count_, kRowSlots));  // at least one record a row
     } catch (const std::bad_alloc&) {
-        return;  // the rows stay where they are
+        return false;  // the rows stay where they are
     }
+    bool inOrder = true;
     for (auto& block : index_)
         if (block)
             for (RowSlot& row : *block) {
-                if (row.empty())
+                if (row.empty()) {
                     row = RowSlot{};
-                else
-                    rows.push_back(&row);
+                    continue;
+                }
+                if (!rows.empty() && rows.back()->at > row.at) inOrder = false;
+                rows.push_back(&row);
             }
-    if (rows.empty()) return;
-    std::sort(rows.begin(), rows.end(), [](const RowSlot* a, const RowSlot* b) { return a->at < b->at; });
+    if (!inOrder) std::sort(rows.begin(), rows.end(), [](const RowSlot* a, const RowSlot* b) { return a->at < b->at; });
     uint32_t at = 0;
     uint64_t held = 0;
-    for (RowSlot* row : rows) {
+    size_t given = 0;  // the memory below this is with the kernel or holds moved rows
+    for (size_t i = 0; i < rows.size(); ++i) {
+        RowSlot* row = rows[i];
+        // A row ending in a formula keeps the two zero bytes after it.
+        const uint64_t least = row->used + (isFormula(view(*row).back().opcode()) ? kEndMark : 0);
         const auto capacity = static_cast<uint32_t>(
-            std::min<uint64_t>(row->capacity(), row->used + uint64_t{row->used} / 2 + kEndMark));
+            std::min<uint64_t>(row->capacity(), tight ? least : std::max(least, row->used + uint64_t{row->used} / 2)));
         if (at != row->at) std::memmove(arena_.at(at), arena_.at(row->at), row->used);
         row->at = at;
         row->setCapacity(capacity);
         markEnd(*row);
         at += capacity;
         held += capacity;
+        // The pages between the moved rows and the next row to move hold
+        // nothing now: given back as the slide goes, the memory in use never
+        // grows with it.
+        const size_t nextRow = i + 1 < rows.size() ? rows[i + 1]->at : arena_.end();
+        const size_t from = std::max<size_t>(at, given);
+        if (nextRow >= from + platform::LargeBlock::kHugePage && arena_.discard(from, nextRow))
+            given = Arena::pageBelow(nextRow);
     }
     arena_.cutBack(at);
     held_ = held;
     abandoned_ = 0;
+    return true;
 }
 
-bool KeyedRecordList::growRowInPlace(RowSlot& cells, size_t more, const uint8_t* payload) {
+void KeyedRecordList::releaseSpare() {
+    const uint64_t spare = held_ - std::min(held_, size_) + abandoned_;
+    if (spare >= kWasteWorthCompacting / 4 && spare >= size_ / kSpareShare &&
+        size_ - std::min(size_, sizeAtTightening_) >= sizeAtTightening_ / kGrowthBeforeTighteningAgain && compact(true))
+        sizeAtTightening_ = size_;
+    arena_.releaseSpare();
+}
+
+bool KeyedRecordList::makeRoom(RowSlot& cells, uint64_t need, const uint8_t* payload) {
     const uint32_t capacity = cells.capacity();
-    if (!capacity || arena_.holds(payload) || uint64_t{capacity} + more + kEndMark > std::numeric_limits<uint32_t>::max() ||
-        !arena_.extend(cells.at, capacity, more))
-        return false;
-    held_ += more;
+    if (arena_.holds(payload) || need + kEndMark > kLargestRange) return false;
+    if (capacity && cells.at + capacity == arena_.end()) {
+        if (!arena_.extend(cells.at, capacity, static_cast<size_t>(need - capacity))) return false;
+        held_ += need - capacity;
+        return true;
+    }
+    const uint32_t grown = grownCapacity(capacity, need);
+    const uint32_t movedAt = arena_.allocate(grown);  // the arena may move: addresses only from here on
+    if (cells.used) std::memcpy(arena_.at(movedAt), arena_.at(cells.at), cells.used);
+    held_ += grown - capacity;
+    if (capacity) abandon(cells.at, capacity);
+    cells.at = movedAt;
+    cells.setCapacity(grown);
     return true;
 }
 
@@ -372,11 +429,7 @@ StoredRecord* KeyedRecordList::find(int row, int col) {
     if (!slot) return nullptr;
     Row cells = view(*slot);
     // A row filled a column at a time is asked for the column after its last record.
-    const StoredRecord& last = cells.back();
-    const int lastCol = last.length() >= 4 && (isPlainCell(last.opcode()) || isFormula(last.opcode()))
-                            ? last.payload()[2]
-                            : columnsOf(last.opcode(), last.payload(), last.length()).last;
-    if (lastCol < col) return nullptr;
+    if (lastColumn(cells.back()) < col) return nullptr;
     StoredRecord* found = nullptr;
     for (StoredRecord& r : cells) {
         const Columns c = columnsOf(r.opcode(), r.payload(), r.length());

@@ -9,9 +9,14 @@
 // noted by its offset in twelve bytes and found through a direct index by row
 // number, so inserting in any order costs a walk inside one row, never a scan
 // of the sheet. A row that outgrows its range grows in place when it is the
-// arena's last, else moves to a larger one; when the ranges left behind make
-// a quarter of the ones in use, the rows slide together and the memory left
-// behind goes back.
+// arena's last, else moves to the arena's end into room half as large again,
+// so that a row filled a column at a time moves a few times only. Ranges
+// left behind one after another (rows moving in row order, as a sheet filled
+// column by column makes them) give their whole pages back to the kernel at
+// once; when the ranges left behind that still hold memory make a quarter of
+// the ones in use, the rows slide together and the memory left behind goes
+// back. A sheet done with (releaseSpare) also gives back the room its rows
+// hold but do not use, once that room is worth a slide.
 //
 // The columns of a record come from its bytes: the column words of a cell
 // record (the last word of a MULRK or MULBLANK), the first and last column
@@ -101,7 +106,9 @@ public:
         size_t size() const;
         const StoredRecord& operator[](size_t i) const;
         const StoredRecord& front() const { return *begin(); }
-        const StoredRecord& back() const { return *reinterpret_cast<const StoredRecord*>(data_ + lastOffset()); }
+        const StoredRecord& back() const {
+            return *reinterpret_cast<const StoredRecord*>(data_ + (lastSize_ ? used_ - lastSize_ : lastOffset()));
+        }
         // The row's records as they go to the stream, back to back.
         const uint8_t* data() const { return data_; }
         uint32_t byteSize() const { return used_; }
@@ -153,6 +160,12 @@ public:
 
     // The record of row covering col (a single cell or a MULRK/MULBLANK range), or null.
     StoredRecord* find(int row, int col);
+    // Whether row holds no record reaching col or past it: a cell put
+    // there comes after every record of its row.
+    bool endsBefore(int row, int col) const {
+        const RowSlot* slot = existingRow(row);
+        return !slot || lastColumn(view(*slot).back()) < col;
+    }
     // The record of row with exactly this key, or null.
     StoredRecord* findExact(int row, int firstCol, int lastCol);
     // The records of row; none when it holds no record.
@@ -165,10 +178,13 @@ public:
     void clear();
     // Room for about this many more record bytes, allocated in one piece.
     void reserve(uint64_t bytes);
-    // Hands the untouched rest of the current block back to the kernel (a
+    // Hands the memory the list holds but does not use back to the kernel (a
     // list nobody writes to for a while, e.g. once the next sheet is being
-    // filled); later records still find room there.
-    void releaseSpare() { arena_.releaseSpare(); }
+    // filled, or before it is written): the untouched rest of the current
+    // block, and the rows' unused room when it is worth sliding the rows
+    // together for (not again until the list has grown by a quarter). Later
+    // records still find room.
+    void releaseSpare();
 
     // Rows that hold records, in ascending order: for (const auto& [row, records] : list.rows()).
     struct RowView {
@@ -210,6 +226,9 @@ public:
     }
 
     uint64_t size() const { return size_; }
+    // Bytes of memory the records take: the rows' ranges with their unused
+    // room, and the ranges left behind whose memory is not back with the kernel.
+    uint64_t memoryHeld() const { return held_ + abandoned_; }
     size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
 
@@ -224,12 +243,13 @@ private:
         // A moved-from arena is empty.
         Arena(Arena&& other) noexcept
             : block_(std::move(other.block_)), next_(std::exchange(other.next_, 0)),
-              spareMapped_(std::exchange(other.spareMapped_, false)) {}
+              spareMapped_(std::exchange(other.spareMapped_, false)), dead_(std::exchange(other.dead_, DeadRun{})) {}
         Arena& operator=(Arena&& other) noexcept {
             if (this != &other) {
                 block_ = std::move(other.block_);
                 next_ = std::exchange(other.next_, 0);
                 spareMapped_ = std::exchange(other.spareMapped_, false);
+                dead_ = std::exchange(other.dead_, DeadRun{});
             }
             return *this;
         }
@@ -239,7 +259,12 @@ private:
             return block_.data() && !std::less<const uint8_t*>()(p, block_.data()) &&
                    std::less<const uint8_t*>()(p, block_.data() + block_.size());
         }
-        uint32_t allocate(size_t bytes);  // throws std::bad_alloc
+        uint32_t allocate(size_t bytes) {  // throws std::bad_alloc
+            if (next_ + bytes > block_.size()) room(next_ + bytes);
+            const auto at = static_cast<uint32_t>(next_);
+            next_ += bytes;
+            return at;
+        }
         // Makes the range [at, at + size) that allocate gave last size + more
         // long, when it can (false when another range follows it or the
         // memory cannot be had).
@@ -257,13 +282,42 @@ private:
         // Every range from next on is abandoned: later ranges start there,
         // and the memory past it goes back to the kernel.
         void cutBack(uint32_t next);
+        // The range [at, at + bytes) holds nothing any more. Ranges left one
+        // right after another make a run whose whole large pages go back to
+        // the kernel as the run grows; answers the bytes given back now.
+        size_t abandon(uint32_t at, size_t bytes) {
+            // Most often the run grows inside a large page.
+            if (at == dead_.to && dead_.to != dead_.from && pageBelow(dead_.to + bytes) <= dead_.given) {
+                dead_.to += bytes;
+                return 0;
+            }
+            return abandonSlowly(at, bytes);
+        }
+        // Gives the whole large pages inside [from, to) back to the kernel
+        // (a mapped block only); answers the bytes given back.
+        size_t discard(size_t from, size_t to);
+        // The start of the large page holding offset.
+        static size_t pageBelow(size_t offset) {
+            return offset / platform::LargeBlock::kHugePage * platform::LargeBlock::kHugePage;
+        }
+        // Bytes handed out so far, the ranges given back included.
+        size_t end() const { return next_; }
 
     private:
         void room(size_t end);  // makes the block at least end bytes long; throws std::bad_alloc
+        size_t abandonSlowly(uint32_t at, size_t bytes);
         bool growFor(size_t end) noexcept;  // room(end), false instead of throwing
         platform::LargeBlock block_;
         size_t next_ = 0;
         bool spareMapped_ = false;  // the block's memory past next_ may be touched and holds nothing
+        // Abandoned ranges lying back to back: [from, to), of which the pages
+        // below given are back with the kernel.
+        struct DeadRun {
+            size_t from = 0;
+            size_t to = 0;
+            size_t given = 0;
+        };
+        DeadRun dead_;
     };
 
     // Cell records that cover one column and carry no records of their own.
@@ -277,6 +331,12 @@ private:
         }
     }
     void insertAnyRecord(uint16_t opcode, uint16_t length, const uint8_t* payload, size_t payloadLength, int row);
+    // The last column a record covers: a plain cell's or formula's from its
+    // column word's low byte, as the keys have it.
+    static int lastColumn(const StoredRecord& r) {
+        return r.length() >= 4 && (isPlainCell(r.opcode()) || isFormulaOpcode(r.opcode())) ? r.payload()[2]
+                                                                                          : r.lastCol();
+    }
     // Where a row's records lie in the arena. Twelve bytes a row: a sheet's
     // 65536 rows cost 768 KB.
     struct RowSlot {
@@ -327,12 +387,27 @@ private:
         }
     }
     void compactIfWasteful();
+    // Slides the rows together in address order, each keeping room for half
+    // its records again at most (none when tight), and hands the memory
+    // behind them back; false when it could not (no memory for the list of
+    // rows), leaving the rows where they were.
+    bool compact(bool tight);
+    // The room a row of capacity bytes gets when it must move to hold need
+    // bytes: half as much again, at least need.
+    static uint32_t grownCapacity(uint32_t capacity, uint64_t need) {
+        return static_cast<uint32_t>(std::max<uint64_t>(need, std::min<uint64_t>(capacity + uint64_t{capacity} / 4, kLargestRange)));
+    }
+    // Notes that the row's range [at, at + capacity) was left behind.
+    void abandon(uint32_t at, uint32_t capacity) {
+        abandoned_ += capacity;
+        abandoned_ -= arena_.abandon(at, capacity);
+    }
     // Notes the last record of a row found by a walk.
     void setLastByWalk(RowSlot& cells);
     // Appends a plain cell record (not a formula, MULRK or MULBLANK) of at
     // least 6 bytes when it comes after the last record of its row, a plain
-    // cell or a formula, and the row's range has or can grow the room in
-    // place; false when it did nothing.
+    // cell or a formula, making room in place or by moving the row; false
+    // when it did nothing.
     bool appendPlainCell(uint16_t opcode, uint16_t length, const uint8_t* payload, int row) {
         RowSlot& cells = rowFor(row);
         if (cells.used) {
@@ -347,11 +422,11 @@ private:
         const uint64_t used = uint64_t{cells.used} + bytes;
         if (used > capacity) {
             const size_t more = static_cast<size_t>(used - capacity);
-            // A row that is the arena's last grows in place; one that must
-            // move goes the general way.
+            // A row that is the arena's last grows in place, any other moves
+            // to the arena's end.
             if (capacity && arena_.fits(more) && arena_.extend(cells.at, capacity, more))
                 held_ += more;
-            else if (!growRowInPlace(cells, more, payload))
+            else if (!makeRoom(cells, used, payload))
                 return false;
         }
         uint8_t* at = arena_.at(cells.at) + cells.used;
@@ -359,19 +434,28 @@ private:
         putU16(at + 2, length);
         std::memcpy(at + 4, payload, length);
         const uint32_t offset = cells.used;
+        const uint32_t room = cells.capacity();  // a moved row's new range
         cells.used = static_cast<uint32_t>(used);
         cells.setLast(offset);
-        cells.setCapacity(std::max<uint32_t>(static_cast<uint32_t>(used), capacity));
+        cells.setCapacity(std::max<uint32_t>(static_cast<uint32_t>(used), room));
         markEnd(cells);
         size_ += bytes;
         ++count_;
+        if (abandoned_ >= kWasteWorthCompacting) compactIfWasteful();
         return true;
     }
-    // The slow way of growing a row's range in place by more bytes: the
-    // arena's block grows. False when the row has no range, is not the
-    // arena's last, the memory cannot be had, or payload lies in the arena
-    // (which may move).
-    bool growRowInPlace(RowSlot& cells, size_t more, const uint8_t* payload);
+    // The slow way of making a row's range need bytes long: the arena's last
+    // range grows in place (the block grows), any other row moves to the
+    // arena's end into room for need bytes and more (see grownCapacity), its
+    // records copied along; a row without a range gets its first. False when
+    // payload lies in the arena (which may move) or the last range cannot
+    // grow; throws std::bad_alloc and then leaves the row where it was.
+    bool makeRoom(RowSlot& cells, uint64_t need, const uint8_t* payload);
+
+    static constexpr uint32_t kLargestRange = 0xFFFFFFF0u;
+    // Less than this left behind is not worth a slide: the ranges left
+    // behind one after another give back their memory by whole large pages.
+    static constexpr uint64_t kWasteWorthCompacting = 2 * platform::LargeBlock::kHugePage;
 
     static constexpr int kRowSlots = 0x10000;
     // Two-level index by row number: 256 blocks of 256 rows, made on demand.
@@ -380,7 +464,8 @@ private:
     Arena arena_;
     uint64_t size_ = 0;      // record bytes
     uint64_t held_ = 0;      // bytes of the ranges rows hold
-    uint64_t abandoned_ = 0;  // bytes of ranges rows moved out of
+    uint64_t abandoned_ = 0;  // bytes of ranges rows moved out of whose memory is not back with the kernel
+    uint64_t sizeAtTightening_ = 0;  // size_ when the rows' unused room was last given back
     size_t count_ = 0;
 };
 

@@ -319,3 +319,74 @@ TEST(KeyedRecordList, AFormulaEndingARowKeepsItsStringRecord) {
     for (int r = 0; r < kRows; ++r) list.erase(r, kCols, kCols);
     check(numbers, formulas);
 }
+
+// A sheet filled a column at a time: the rows move a few times as they grow,
+// the memory they leave behind goes back as they go, and a list done with
+// holds its records back to back in row order, their bytes the same as
+// written row by row; cells put in afterwards still find room.
+TEST(KeyedRecordList, AColumnFilledListHoldsAboutItsBytes) {
+    constexpr int kRows = 20000, kCols = 24;  // megabytes: the memory is mapped and given back by large pages
+    constexpr uint64_t kSlack = 4u << 20;    // left behind but not yet worth a slide
+    auto cell = [](KeyedRecordList& list, int r, int c) {
+        if (c % 4 == 0)
+            list.insert(op::LABELSST, records::labelSst(r, c, 15, static_cast<uint32_t>(r % 1000)), r, c, c);
+        else
+            list.insert(op::NUMBER, records::number(r, c, 15, r * 0.5 + c), r, c, c);
+    };
+    KeyedRecordList byRow, byColumn;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c <= kCols; ++c) cell(byRow, r, c);
+    for (int c = 0; c < kCols; ++c) {
+        for (int r = 0; r < kRows; ++r) cell(byColumn, r, c);
+        EXPECT_LE(byColumn.memoryHeld(), byColumn.size() + byColumn.size() / 3 + kSlack) << "column " << c;
+    }
+    byColumn.releaseSpare();
+    EXPECT_EQ(byColumn.memoryHeld(), byColumn.size());
+    const uint8_t* next = nullptr;
+    for (const auto& [row, records] : byColumn.rows()) {
+        if (next) {
+            EXPECT_EQ(records.data(), next) << "row " << row;
+        }
+        next = records.data() + records.byteSize();
+    }
+    // A column more after the list gave back its spare room.
+    for (int r = 0; r < kRows; ++r) cell(byColumn, r, kCols);
+    EXPECT_EQ(byColumn.count(), byRow.count());
+    EXPECT_TRUE(streamBytes(byColumn) == streamBytes(byRow));
+    const uint64_t held = byColumn.memoryHeld();
+    byColumn.releaseSpare();  // not worth a slide again so soon
+    EXPECT_EQ(byColumn.memoryHeld(), held);
+    EXPECT_TRUE(streamBytes(byColumn) == streamBytes(byRow));
+}
+
+// Rows of every length growing in every order on a list that keeps giving
+// back its spare room: the bytes stay those of writing in order, formulas
+// keep their STRING records.
+TEST(KeyedRecordList, GivingBackRoomLosesNothing) {
+    constexpr int kRows = 6000;
+    auto width = [](int r) { return 1 + (r * 7) % 37; };
+    auto put = [](KeyedRecordList& list, int r, int c) {
+        if ((r + c) % 11 == 0) {
+            const Bytes f = formulaWithString(r, c);
+            list.insert(op::FORMULA, 30, f.data(), f.size(), r, c, c);
+        } else {
+            list.insert(op::NUMBER, records::number(r, c, 15, r + c * 0.25), r, c, c);
+        }
+    };
+    KeyedRecordList expected, list;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < width(r); ++c) put(expected, r, c);
+    // Columns in turn, each pass over the rows in an order of its own, the
+    // spare room given back after every pass.
+    for (int c = 0; c < 37; ++c) {
+        for (int i = 0; i < kRows; ++i) {
+            const int r = (c % 3 == 0) ? i : (c % 3 == 1) ? kRows - 1 - i : (i * 4099) % kRows;
+            if (c < width(r)) put(list, r, c);
+        }
+        list.releaseSpare();
+    }
+    EXPECT_EQ(list.size(), expected.size());
+    EXPECT_EQ(list.count(), expected.count());
+    EXPECT_TRUE(streamBytes(list) == streamBytes(expected));
+    EXPECT_GE(list.memoryHeld(), list.size());
+}
