@@ -21,14 +21,6 @@ public:
     virtual int lastError() const { return 0; }
     // A hint that the store will grow to bytes; saves regrowing a memory store.
     virtual void reserve(uint64_t bytes) { (void)bytes; }
-    // The count bytes at offset where the store holds them in place (a
-    // mapped file), valid as long as the store; null when they are not held
-    // in one piece or lie past the end: readAt then copies them.
-    virtual const uint8_t* view(uint64_t offset, size_t count) {
-        (void)offset;
-        (void)count;
-        return nullptr;
-    }
 };
 
 // A growable in-memory store; the content of a stream that is written on commit.

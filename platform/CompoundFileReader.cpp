@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/CompoundStorage.h"
@@ -37,7 +38,9 @@ bool refuse(const std::string& path, const char* why) {
 }
 
 // The file mapped read-only, kept by the reader and by every stream opened
-// from it.
+// from it. The container's structures are read from the mapping; a stream's
+// bytes are read through the descriptor, so that reading a large stream does
+// not keep its pages in the process.
 class Mapping {
 public:
     static std::shared_ptr<const Mapping> open(const std::string& path) {
@@ -47,20 +50,38 @@ public:
         void* data = MAP_FAILED;
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= kHeaderSize)
             data = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        ::close(fd);
-        if (data == MAP_FAILED) return nullptr;
+        if (data == MAP_FAILED) {
+            ::close(fd);
+            return nullptr;
+        }
         return std::shared_ptr<const Mapping>(
-            new Mapping(static_cast<const uint8_t*>(data), static_cast<uint64_t>(st.st_size)));
+            new Mapping(fd, static_cast<const uint8_t*>(data), static_cast<uint64_t>(st.st_size)));
     }
-    ~Mapping() { ::munmap(const_cast<uint8_t*>(data_), size_); }
+    ~Mapping() {
+        ::munmap(const_cast<uint8_t*>(data_), size_);
+        ::close(fd_);
+    }
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
 
     const uint8_t* data() const { return data_; }
     uint64_t size() const { return size_; }
+    // count bytes at offset of the file; the bytes read (short where the
+    // file has been cut since it was opened).
+    size_t read(uint64_t offset, uint8_t* out, size_t count) const {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        return done;
+    }
 
 private:
-    Mapping(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+    Mapping(int fd, const uint8_t* data, uint64_t size) : fd_(fd), data_(data), size_(size) {}
+    int fd_;
     const uint8_t* data_;
     uint64_t size_;
 };
@@ -81,7 +102,7 @@ void addPiece(std::vector<Extent>& extents, uint64_t fileOffset, uint64_t length
     extents.push_back({at, fileOffset, length});
 }
 
-// A stream of a mapped compound file; its extents cover it from 0 to its size.
+// A stream of a compound file; its extents cover it from 0 to its size.
 class MappedStream final : public ByteStream {
 public:
     MappedStream(std::shared_ptr<const Mapping> map, std::vector<Extent> extents, uint64_t size)
@@ -95,20 +116,14 @@ public:
         for (auto e = find(offset); done < count; ++e) {
             const uint64_t from = offset + done - e->at;
             const size_t n = static_cast<size_t>(std::min<uint64_t>(count - done, e->length - from));
-            std::memcpy(out + done, map_->data() + e->fileOffset + from, n);
-            done += n;
+            const size_t got = map_->read(e->fileOffset + from, out + done, n);
+            done += got;
+            if (got < n) break;
         }
         return done;
     }
     size_t writeAt(uint64_t, const void*, size_t) override { return 0; }
     uint64_t size() const override { return size_; }
-
-    const uint8_t* view(uint64_t offset, size_t count) override {
-        if (offset >= size_ || count > size_ - offset) return nullptr;
-        const auto e = find(offset);
-        if (offset + count > e->at + e->length) return nullptr;
-        return map_->data() + e->fileOffset + (offset - e->at);
-    }
 
 private:
     // The extent holding offset, which lies inside the stream.

@@ -157,7 +157,7 @@ bool quickCell(Book& book, int64_t at, IteratedCell& cell, int64_t& next) {
     if (at < w.start) return false;
     const size_t offset = static_cast<size_t>(at - w.start);
     if (offset + 10 > w.length) return false;
-    const uint8_t* head = w.data + offset;
+    const uint8_t* head = w.bytes.data() + offset;
     const uint16_t opcode = getU16(head), length = getU16(head + 2);
     if (offset + 4 + length > w.length || length > kMaxRecordLength) return false;
     if (opcode != op::BLANK && opcode != op::NUMBER && opcode != op::RK && opcode != op::LABELSST) return false;

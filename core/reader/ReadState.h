@@ -31,9 +31,6 @@ struct StreamWindow {
     static constexpr size_t kMaxReadAhead = 512 * 1024;
     static constexpr size_t kLookBehind = 16 * 1024;
     std::vector<uint8_t> bytes = std::vector<uint8_t>(kMaxReadAhead + kLookBehind + kMaxRecordLength + 4);
-    // The window's first byte: in bytes, or in the stream's own memory where
-    // it holds the window in place.
-    const uint8_t* data = bytes.data();
     int64_t start = 0;
     size_t length = 0;
     size_t readAhead = kMinReadAhead;

@@ -28,21 +28,15 @@ const uint8_t* RecordReader::refill(int64_t position, size_t count) {
     w.start = start;
     w.length = 0;
     size_t got = 0;
-    w.data = w.bytes.data();
     if (platform::ByteStream* stream = file_.readState->stream) {
-        if (const uint8_t* held = stream->view(static_cast<uint64_t>(start), want)) {
-            w.data = held;
-            got = want;
-        } else {
-            got = stream->readAt(static_cast<uint64_t>(start), w.bytes.data(), want);
-        }
+        got = stream->readAt(static_cast<uint64_t>(start), w.bytes.data(), want);
     } else {
         PagedFile& paged = file_.paged();
         paged.seek(start, 0);
         got = paged.read(w.bytes.data(), want);
     }
     w.length = std::min(got, want);
-    return w.length >= need ? w.data + (position - start) : nullptr;
+    return w.length >= need ? w.bytes.data() + (position - start) : nullptr;
 }
 
 bool RecordReader::skipSubstream() {

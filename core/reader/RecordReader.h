@@ -16,7 +16,7 @@ class RecordReader {
 public:
     // Inline: the cell iterator makes one per call.
     explicit RecordReader(BookFile& file)
-        : file_(file), window_(windowOf(file)), data_(window_.data), end_(file.paged().end()) {}
+        : file_(file), window_(windowOf(file)), data_(window_.bytes.data()), end_(file.paged().end()) {}
 
     void seek(int64_t position) { next_ = position; }
     // Where the next record starts.
@@ -84,7 +84,7 @@ private:
     const uint8_t* bytesAt(int64_t position, size_t count) {
         const StreamWindow& w = window_;
         if (position >= w.start && position - w.start + static_cast<int64_t>(count) <= static_cast<int64_t>(w.length))
-            return w.data + (position - w.start);
+            return w.bytes.data() + (position - w.start);
         return refill(position, count);
     }
     const uint8_t* refill(int64_t position, size_t count);
@@ -128,7 +128,7 @@ bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
         // Only the window's bytes inside the stream are looked at: a record
         // passed over that reaches past the stream's end leaves them, and the
         // ordinary read below refuses it.
-        const uint8_t* base = window_.data;
+        const uint8_t* base = window_.bytes.data();
         const int64_t start = window_.start;
         const size_t held = start < end_ ? std::min<size_t>(window_.length, static_cast<size_t>(end_ - start)) : 0;
         if (next_ >= start && held >= 4) {

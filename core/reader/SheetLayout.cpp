@@ -35,7 +35,7 @@ std::optional<int64_t> blockStart(int64_t dbCell, uint16_t length, RecordData d,
 class WindowRecords {
 public:
     explicit WindowRecords(BookFile& file)
-        : base_(file.readState->window.data), start_(file.readState->window.start),
+        : base_(file.readState->window.bytes.data()), start_(file.readState->window.start),
           held_(static_cast<int64_t>(file.readState->window.length)), end_(file.paged().end()) {}
 
     void seek(int64_t position) { next_ = position; }

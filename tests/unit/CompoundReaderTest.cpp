@@ -207,19 +207,18 @@ TEST(CompoundReader, ReadsEveryLayout) {
         unsigned shift;
         std::vector<Stream> streams;
         uint32_t minFatSectors;
-        bool inPlace;  // the first stream is held in one piece
     } cases[] = {
-        {"mini stream", 9, {{"Workbook", 300}}, 0, true},
-        {"mini stream over several mini sectors", 9, {{"Book", 100}, {"Workbook", 4095}}, 0, true},
-        {"regular stream", 9, {{"Workbook", 9000}}, 0, true},
-        {"stream at the cutoff", 9, {{"Workbook", kCutoff}}, 0, true},
-        {"fragmented stream", 9, {{"Workbook", 5000, true}}, 0, false},
-        {"4096-byte sectors", 12, {{"Workbook", 20000}, {"\x05SummaryInformation", 200}}, 0, true},
-        {"4096-byte sectors, fragmented", 12, {{"Workbook", 20000, true}}, 0, false},
-        {"extra DIFAT sectors", 9, {{"Workbook", 70000}}, 240, true},
-        {"extra DIFAT sector, 4096-byte sectors", 12, {{"Workbook", 70000}}, 111, true},
-        {"storage and streams", 9, {{"_VBA_PROJECT_CUR", 0, false, 1}, {"Ctls", 10}, {"Workbook", 6000}}, 0, true},
-        {"empty stream", 9, {{"Workbook", 0}}, 0, false},
+        {"mini stream", 9, {{"Workbook", 300}}, 0},
+        {"mini stream over several mini sectors", 9, {{"Book", 100}, {"Workbook", 4095}}, 0},
+        {"regular stream", 9, {{"Workbook", 9000}}, 0},
+        {"stream at the cutoff", 9, {{"Workbook", kCutoff}}, 0},
+        {"fragmented stream", 9, {{"Workbook", 5000, true}}, 0},
+        {"4096-byte sectors", 12, {{"Workbook", 20000}, {"\x05SummaryInformation", 200}}, 0},
+        {"4096-byte sectors, fragmented", 12, {{"Workbook", 20000, true}}, 0},
+        {"extra DIFAT sectors", 9, {{"Workbook", 70000}}, 240},
+        {"extra DIFAT sector, 4096-byte sectors", 12, {{"Workbook", 70000}}, 111},
+        {"storage and streams", 9, {{"_VBA_PROJECT_CUR", 0, false, 1}, {"Ctls", 10}, {"Workbook", 6000}}, 0},
+        {"empty stream", 9, {{"Workbook", 0}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,21 +241,6 @@ TEST(CompoundReader, ReadsEveryLayout) {
             EXPECT_EQ(readAll(*stream, 77), expected);  // pieces across sector ends
             uint8_t past = 0;
             EXPECT_EQ(stream->readAt(s.size, &past, 1), 0u);
-            EXPECT_FALSE(stream->view(0, s.size + 1));
-            if (i == 0) {
-                const uint8_t* held = stream->view(0, s.size);
-                EXPECT_EQ(held != nullptr, c.inPlace);
-                if (held) {
-                    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), held));
-                }
-                if (s.fragmented) {
-                    // A fragmented stream is still held in place a sector at a time.
-                    const uint8_t* second = stream->view(file.sectorSize(), 10);
-                    ASSERT_TRUE(second);
-                    EXPECT_TRUE(std::equal(second, second + 10, expected.begin() + file.sectorSize()));
-                    EXPECT_FALSE(stream->view(file.sectorSize() - 5, 10));
-                }
-            }
         }
         // Names are compared without regard to case.
         EXPECT_TRUE(reader->openStream("wORKBOOK"));
