@@ -39,12 +39,12 @@ const std::string& sharedString(BookFile& file, uint32_t index) {
     if (index >= strings.size() || !file.readState) return none;
     SharedTexts& cache = file.readState->sharedTexts;
     const int codePage = textCodePage();
-    if (cache.codePage == codePage && cache.texts.size() == strings.size() && cache.ready[index])
-        return cache.texts[index];
     if (cache.codePage != codePage || cache.texts.size() != strings.size()) {
         cache.codePage = codePage;
         cache.texts.assign(strings.size(), std::string{});
         cache.ready.assign(strings.size(), 0);
+    } else if (cache.ready[index]) {
+        return cache.texts[index];
     }
     cache.texts[index] = textFromUtf16(strings[index]);
     cache.ready[index] = 1;
