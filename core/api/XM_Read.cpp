@@ -11,7 +11,7 @@
 #include "core/api/BookTable.h"
 #include "core/api/CurrentBook.h"
 #include "core/api/Guard.h"
-#include "core/reader/CellIterator.h"
+#include "core/reader/CellStep.h"
 #include "core/reader/GlobalsQueries.h"
 #include "core/reader/ReadQueries.h"
 #include "core/reader/ReadText.h"
@@ -117,7 +117,7 @@ int XM_GetReadBin(int book, int sheet, int* col, int* row, int* xfIndex, char* t
     const CallLock lock;
     return guarded(-1, [&] {
         const IteratedCell* cell = nullptr;
-        const int r = onBook(book, [&](Book& read) { return nextCell(read, sheet, position, cell); });
+        const int r = onBook(book, [&](Book& read) { return stepCell(read, sheet, position, cell); });
         if (!cell) return r;
         put(col, cell->col);
         put(row, cell->row);

@@ -5,6 +5,7 @@
 
 #include "core/engine/Book.h"
 #include "core/engine/Errors.h"
+#include "core/reader/CellStep.h"
 #include "core/reader/CellValues.h"
 #include "core/reader/ReadText.h"
 #include "core/reader/RecordReader.h"
@@ -41,19 +42,6 @@ int nextPending(PendingCells& p, IteratedCell& cell) {
 }
 
 enum class Decoded { Skip, Cell, Pending };
-
-// The shortest record of a kind with a fixed-size value that still holds the
-// value; records shorter than this are passed over.
-constexpr size_t valueRecordMinimum(uint16_t opcode) {
-    switch (opcode) {
-    case op::NUMBER:
-    case op::FORMULA: return 14;
-    case op::RK:
-    case op::LABELSST: return 10;
-    case op::BOOLERR: return 8;
-    default: return 6;
-    }
-}
 
 // The cell of the record just read. For a formula with a text result the
 // records up to its STRING are read as well.
@@ -146,53 +134,6 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
     default:
         return Decoded::Skip;
     }
-}
-
-// The plain cell records (BLANK, NUMBER, RK, LABELSST) that lie whole in
-// the stream window are decoded straight from it, as decode would decode
-// them: the common case of a walk over the cells. False leaves the record
-// to the general path.
-bool quickCell(Book& book, int64_t at, IteratedCell& cell, int64_t& next) {
-    const StreamWindow& w = book.file->readState->window;
-    if (at < w.start) return false;
-    const size_t offset = static_cast<size_t>(at - w.start);
-    if (offset + 10 > w.length) return false;
-    const uint8_t* head = w.bytes.data() + offset;
-    const uint16_t opcode = getU16(head), length = getU16(head + 2);
-    if (offset + 4 + length > w.length || length > kMaxRecordLength) return false;
-    if (opcode != op::BLANK && opcode != op::NUMBER && opcode != op::RK && opcode != op::LABELSST) return false;
-    if (length < valueRecordMinimum(opcode)) return false;
-    const uint8_t* d = head + 4;
-    const int row = getU16(d), col = getU16(d + 2);
-    if (row >= book.rowLimit() || col >= kColumnLimit) return false;
-    cell.row = row;
-    cell.col = col;
-    cell.xf = getU16(d + 4);
-    cell.number = 0.0;
-    cell.integer = 0;
-    cell.text = {};
-    switch (opcode) {
-    case op::BLANK:
-        cell.kind = 0;
-        break;
-    case op::NUMBER:
-        cell.kind = 2;
-        cell.number = getF64(d + 6);
-        break;
-    case op::RK: {
-        const uint32_t rk = getU32(d + 6);
-        cell.number = rkValue(rk);
-        cell.kind = rkIsShort(rk) ? 3 : 2;
-        if (cell.kind == 3) cell.integer = truncatedInt(cell.number);
-        break;
-    }
-    default:
-        cell.kind = 1;
-        cell.text = sharedString(*book.file, getU32(d + 6));
-        break;
-    }
-    next = at + 4 + length;
-    return true;
 }
 
 }  // namespace
@@ -303,21 +244,9 @@ int nextCellInFile(Book& owner, int sheet, int position, IteratedCell& cell, boo
 int nextCell(Book& owner, int sheet, int position, const IteratedCell*& read) {
     read = nullptr;
     if (!owner.readOnly || !owner.file || !owner.file->readState) return kWrongMode;
-    ReadState& state = *owner.file->readState;
-    IteratedCell& cell = state.cell;
-    // Reading on from a cell of the sheet read last through the plain cell
-    // records needs none of the general path's set-up.
-    if (sheet == state.iteratorSheet && position >= state.iteratorStart && position > 0 && !state.pending.active) {
-        const int64_t at = position;
-        if (int64_t next = 0; quickCell(owner, at, cell, next)) {
-            state.lastPosition = at;
-            read = &cell;
-            return asPosition(next);
-        }
-    }
     bool cellRead = false;
-    const int r = nextCellInFile(owner, sheet, position, cell, cellRead);
-    if (cellRead) read = &cell;
+    const int r = nextCellInFile(owner, sheet, position, owner.file->readState->cell, cellRead);
+    if (cellRead) read = &owner.file->readState->cell;
     return r;
 }
 

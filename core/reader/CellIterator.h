@@ -42,7 +42,8 @@ struct IteratedCell {
 // last call without reading). Returns the position to pass next, 0 at the
 // sheet's EOF, -1 on a read error; -6 not a read book, -34 no such sheet.
 // cell points at the cell read, kept in the book's read state until the
-// next call, or is null when none was read.
+// next call, or is null when none was read. stepCell (CellStep.h) is the
+// same with the common step inline.
 int nextCell(Book& book, int sheet, int position, const IteratedCell*& cell);
 
 // What nextCell would hand out of sheet, learned from record headers and

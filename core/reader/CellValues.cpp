@@ -34,15 +34,6 @@ double errorNumber(int code) {
     return 7.0;
 }
 
-double rkValue(uint32_t rk) { return records::rkToDouble(rk); }
-
-int32_t truncatedInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 bool formulaResultIsShort(const uint8_t* result) {
     double v = getF64(result);
     return getU16(result) == 0 && !std::isnan(v) && v <= 2147483647.0;

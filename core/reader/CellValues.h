@@ -1,9 +1,12 @@
 #pragma once
 // Values of cell records as the queries hand them out.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "core/reader/OpcodeSet.h"
+#include "core/records/CellRecords.h"
 #include "core/records/Opcodes.h"
 
 namespace xls {
@@ -39,10 +42,15 @@ double errorNumber(int code);
 inline std::string_view booleanText(bool value) { return value ? "TRUE " : "FALSE"; }
 
 // An RK value: a 30-bit integer or the top 32 bits of a double, optionally / 100.
-double rkValue(uint32_t rk);
+inline double rkValue(uint32_t rk) { return records::rkToDouble(rk); }
 
 // The number truncated toward zero, saturated to the int32 range (0 for NaN).
-int32_t truncatedInt(double value);
+inline int32_t truncatedInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
 
 // The iterator's short form (kind 3): an RK that is not divided by 100, or a
 // formula result whose low 16 bits are 0 and that is not above 2147483647.

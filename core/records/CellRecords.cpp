@@ -4,17 +4,6 @@
 
 namespace xls::records {
 
-double rkToDouble(uint32_t rk) {
-    double v;
-    if (rk & 2) {
-        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-    } else {
-        uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&v, &bits, 8);
-    }
-    return (rk & 1) ? v / 100.0 : v;
-}
-
 std::optional<uint32_t> rkFromDouble(double v) {
     if (!std::isfinite(v)) return std::nullopt;
     auto bitsOf = [](double d) {

@@ -48,7 +48,16 @@ constexpr int32_t kRkMax = 0x1FFFFFFF;
 inline uint32_t rkFromInt(int32_t v) { return static_cast<uint32_t>(v) * 4u + 2u; }
 
 // A decoded RK value.
-double rkToDouble(uint32_t rk);
+inline double rkToDouble(uint32_t rk) {
+    double v;
+    if (rk & 2) {
+        v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+        const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return (rk & 1) ? v / 100.0 : v;
+}
 // The RK value that decodes to exactly v, bit for bit, if one does: the top
 // 30 bits of v, an integer, or either of them divided by 100. Infinities are
 // left to NUMBER records.

@@ -5,14 +5,8 @@
 #include "platform/CodePage.h"
 
 namespace xls {
-namespace {
-
-int activeCodePage = 932;
-bool replacedInCall = false;
-
-}  // namespace
-
-int textCodePage() { return activeCodePage; }
+using detail::activeCodePage;
+using detail::replacedInCall;
 
 bool setTextCodePage(int codePage) {
     if (codePage != 932 && codePage != platform::kUtf8CodePage) return false;
@@ -33,8 +27,5 @@ std::string biff5Text(std::string_view text) {
     if (platform::cp932ToUtf8(bytes) != text) replacedInCall = true;
     return bytes;
 }
-
-bool textReplacedInCall() { return replacedInCall; }
-void clearTextReplaced() { replacedInCall = false; }
 
 }  // namespace xls

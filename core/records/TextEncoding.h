@@ -8,7 +8,12 @@
 
 namespace xls {
 
-int textCodePage();
+namespace detail {
+inline int activeCodePage = 932;
+inline bool replacedInCall = false;
+}  // namespace detail
+
+inline int textCodePage() { return detail::activeCodePage; }
 // False (and nothing changes) for a code page other than 932 and 65001.
 bool setTextCodePage(int codePage);
 inline bool utf8Texts() { return textCodePage() == 65001; }
@@ -24,7 +29,7 @@ size_t textCharBytes(std::string_view text, size_t at);
 // code page lacks become "?", and the exported call that stored them
 // reports kTextReplaced (textReplacedInCall).
 std::string biff5Text(std::string_view text);
-bool textReplacedInCall();
-void clearTextReplaced();
+inline bool textReplacedInCall() { return detail::replacedInCall; }
+inline void clearTextReplaced() { detail::replacedInCall = false; }
 
 }  // namespace xls
