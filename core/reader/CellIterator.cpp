@@ -209,6 +209,20 @@ constexpr RecordReader::OpcodeTags kValueTags = [] {
     tags[op::BOF] = tags[op::EOF_] = kSpecial;
     return tags;
 }();
+// The same for the loop over the records that lie whole in the window, as
+// one number: a value record's tag, kStop for the others the visit is
+// given, kPass for those passed over. Records at least as long as their
+// number are plain values; a record is never as long as kStop.
+constexpr uint16_t kPass = 0xFFFF, kStop = 0xFFFE;
+static_assert(kStop > kMaxRecordLength);
+constexpr std::array<uint16_t, 0x1000> kQuickTags = [] {
+    std::array<uint16_t, 0x1000> quick{};
+    for (size_t opcode = 0; opcode < quick.size(); ++opcode) {
+        const uint8_t tag = kValueTags[opcode];
+        quick[opcode] = tag == 0 ? kPass : tag >= kSpecial ? kStop : tag;
+    }
+    return quick;
+}();
 // Each record with a value holds its row and first column.
 static_assert(valueRecordMinimum(op::LABEL) >= 4 && valueRecordMinimum(op::MULRK) >= 4);
 
@@ -256,10 +270,9 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
                 const uint32_t head = getU32(base + offset);
                 if (head >= kTooLong) break;
                 const uint16_t code = static_cast<uint16_t>(head);
-                const uint8_t tag = code < kValueTags.size() ? kValueTags[code] : 0;
-                if (tag >= kSpecial) break;
-                const size_t size = head >> 16;
-                if (size >= tag && tag != 0) {
+                const uint16_t tag = code < kQuickTags.size() ? kQuickTags[code] : kPass;
+                const uint32_t size = head >> 16;
+                if (size >= tag) {
                     const uint32_t word = getU32(base + offset + 4);
                     if (!(word & outside)) {
                         const uint32_t place = (word << 16) | (word >> 16);
@@ -267,6 +280,8 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
                         next = place + 1;
                         max = std::max(max, static_cast<int>(word >> 16));
                     }
+                } else if (tag == kStop) {
+                    break;
                 }
                 offset += 4 + size;
             }
