@@ -121,10 +121,10 @@ public:
         end_ = buffer_.data();
     }
 
-    static constexpr size_t kRoom = 1 << 18;  // what a cell's text takes beyond a block, mostly
+    static constexpr size_t kRoom = 1 << 15;  // what a cell's text takes beyond a block, mostly
 
 private:
-    static constexpr size_t kBlock = 1 << 20;
+    static constexpr size_t kBlock = 1 << 17;
     void makeRoom(size_t n) {
         flush();
         if (n > buffer_.size()) {
