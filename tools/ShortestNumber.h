@@ -89,10 +89,13 @@ inline char* writeQuick(char* p, double v) {
     const uint64_t digits = whole < 0 ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
     if (whole < 0) *p++ = '-';
     if (!decimal) return writeDigits(p, digits);
-    p = writeDigits(p, digits / 10);
-    p[0] = '.';
-    p[1] = static_cast<char>('0' + digits % 10);
-    return p + 2;
+    // The digits of m with the point put in before the last one, and a 0
+    // before the point when m has no other digit.
+    if (digits < 10) *p++ = '0';
+    char* const end = writeDigits(p, digits);
+    end[0] = end[-1];
+    end[-1] = '.';
+    return end + 1;
 }
 
 // The conversion for the numbers without a quick form.
