@@ -484,24 +484,25 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
     static_assert(2 * (256 + kCommaRoom) + 256 * (kCommaRoom + tools::kNumberRoom) + kShortText + 16 < Output::kRoom);
     char* p = out.cursor();
     const char* spillPoint = out.spillPoint();
-    int nextRow = 0;     // the first row not printed
-    int lastCol = 0;     // the last cell's column, 0 before a row's first
-    int64_t lastPlace = -1;  // the place of the last cell, row after row
+    // A cell's place as one number, row after row: row * kRowStep + column.
+    constexpr int64_t kRowStep = 65536;
+    int64_t lastPlace = -1;  // of the last cell
+    int64_t nextRowPlace = 0;  // the place of the first row not printed
     int col = 0, row = -1, xf = 0, kind = 0;
     double number = 0;
-    // Ends the row printed last and prints the empty rows up to the next one.
-    auto startRow = [&](int next) {
-        if (nextRow > 0) {
-            p = writeCommas(p, width - static_cast<size_t>(lastCol));
+    // Ends the row printed last and prints the empty rows before the cell at place.
+    auto startRow = [&](int64_t place) {
+        if (lastPlace >= 0) {
+            p = writeCommas(p, width - static_cast<size_t>(lastPlace - (nextRowPlace - kRowStep)));
             *p++ = '\n';
         }
-        for (; nextRow < next; ++nextRow) {
+        for (; nextRowPlace + kRowStep <= place; nextRowPlace += kRowStep) {
             if (p >= spillPoint) p = out.spillAt(p);
             p = writeCommas(p, width);
             *p++ = '\n';
         }
-        nextRow = next + 1;
-        lastCol = 0;
+        nextRowPlace += kRowStep;
+        if (p >= spillPoint) p = out.spillAt(p);
     };
     bool ok = true, ordered = true;
     for (int position = 0;;) {
@@ -514,18 +515,18 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
         }
         position = next;
         if (kind < 1 || kind > 3) continue;  // blank
-        const int64_t place = int64_t{row} * 65536 + col;
+        const int64_t place = int64_t{row} * kRowStep + col;
         if (place <= lastPlace || col > maxCol) {
             ordered = false;
             break;
         }
-        lastPlace = place;
-        if (row >= nextRow) [[unlikely]] {
-            startRow(row);
-            if (p >= spillPoint) p = out.spillAt(p);
+        // The commas from the cell before, or from the row's start.
+        size_t commas = static_cast<size_t>(place - lastPlace);
+        if (place >= nextRowPlace) [[unlikely]] {
+            startRow(place);
+            commas = static_cast<size_t>(col);
         }
-        const size_t commas = static_cast<size_t>(col - lastCol);
-        lastCol = col;
+        lastPlace = place;
         if (!kFormatted && kind != 1) {
             // The spill point is looked at for each row and each text.
             p = tools::writeShortest(writeCommas(p, commas), number);
@@ -540,8 +541,8 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
         }
         if (p >= spillPoint) [[unlikely]] p = out.spillAt(p);
     }
-    if (nextRow > 0) {
-        p = writeCommas(p, width - static_cast<size_t>(lastCol));
+    if (lastPlace >= 0) {
+        p = writeCommas(p, width - static_cast<size_t>(lastPlace - (nextRowPlace - kRowStep)));
         *p++ = '\n';
     }
     out.commit(p);
