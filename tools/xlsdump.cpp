@@ -483,7 +483,7 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
     // short text.
     static_assert(2 * (256 + kCommaRoom) + 256 * (kCommaRoom + tools::kNumberRoom) + kShortText + 16 < Output::kRoom);
     char* p = out.cursor();
-    const char* spillPoint = out.spillPoint();
+    const char* spillPoint = out.spillPoint();  // kept up to date with out's buffer
     // A cell's place as one number, row after row: row * kRowStep + column.
     constexpr int64_t kRowStep = 65536;
     int64_t lastPlace = -1;  // of the last cell
@@ -537,7 +537,9 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
         } else {
             out.commit(p);
             texts.put(out, commas, kind, text, number, xf, col, row);
+            // The buffer may have grown for a long text.
             p = out.cursor();
+            spillPoint = out.spillPoint();
         }
         if (p >= spillPoint) [[unlikely]] p = out.spillAt(p);
     }
