@@ -49,6 +49,8 @@ void askEverything(int book) {
         if (XM_GetSheetName(book, sheet, text, sizeof text) < 0 && sheet > 0) break;
         int cols = 0, rows = 0;
         XM_GetMaxData(book, sheet, &cols, &rows);
+        int lastCol = 0, inOrder = 0;
+        XE_GetValueExtent(book, sheet, &lastCol, &inOrder);
         int col = 0, row = 0, xf = 0, kind = 0, integer = 0;
         double number = 0;
         int position = 0;

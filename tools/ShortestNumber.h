@@ -31,31 +31,25 @@ inline int digitCount(uint64_t n) {
     return count + (n >= 10) + (n >= 100) + (n >= 1000);
 }
 
-// Writes the decimal digits of n at p, which has 8 bytes at least, two at a
-// time from the last, and returns their end. Up to eight digits are put
-// together in one 8-byte block, shifted into place and stored at once.
+// Writes the decimal digits of n at p, which has 8 bytes at least, and
+// returns their end. Up to eight digits are worked out side by side in one
+// 64-bit word, a byte each, and stored at once.
 inline char* writeDigits(char* p, uint64_t n) {
     if (n < 100000000) {
-        char block[8] = {};
-        char* q = block + 8;
-        auto u = static_cast<uint32_t>(n);
-        for (; u >= 100; u /= 100) {
-            q -= 2;
-            std::memcpy(q, kDigitPairs + u % 100 * 2, 2);
-        }
-        if (u >= 10) {
-            q -= 2;
-            std::memcpy(q, kDigitPairs + u * 2, 2);
-        } else {
-            *--q = static_cast<char>('0' + u);
-        }
-        // The digits stand at the block's end: in the little-endian word they
-        // are its high bytes, moved down to its low ones by the shift.
+        // The first four digits in the low half of the word, the last four
+        // in the high one; the halves split in two digits each, and those in
+        // one digit each: the word's bytes are then the eight digits, the
+        // first one lowest, as a little-endian store writes them out.
         static_assert(std::endian::native == std::endian::little);
-        const auto skip = static_cast<unsigned>(q - block);
-        uint64_t word = 0;
-        std::memcpy(&word, block, 8);
-        word >>= 8 * skip;
+        const uint64_t halves = (n / 10000) | ((n % 10000) << 32);
+        const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;  // x / 100 for x < 10000
+        const uint64_t pairs = ((halves - 100 * hundreds) << 16) | hundreds;
+        const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;  // y / 10 for y < 100
+        const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
+        // The leading zeros are the low bytes that are 0; the last digit
+        // stays, 0 or not.
+        const auto skip = static_cast<unsigned>(std::countr_zero(digits | uint64_t{1} << 56)) / 8;
+        const uint64_t word = (digits | 0x3030303030303030ull) >> (8 * skip);
         std::memcpy(p, &word, 8);
         return p + (8 - skip);
     }
@@ -95,10 +89,13 @@ inline char* writeQuick(char* p, double v) {
     const uint64_t digits = whole < 0 ? static_cast<uint64_t>(-whole) : static_cast<uint64_t>(whole);
     if (whole < 0) *p++ = '-';
     if (!decimal) return writeDigits(p, digits);
-    p = writeDigits(p, digits / 10);
-    p[0] = '.';
-    p[1] = static_cast<char>('0' + digits % 10);
-    return p + 2;
+    // The digits of m with the point put in before the last one, and a 0
+    // before the point when m has no other digit.
+    if (digits < 10) *p++ = '0';
+    char* const end = writeDigits(p, digits);
+    end[0] = end[-1];
+    end[-1] = '.';
+    return end + 1;
 }
 
 // The conversion for the numbers without a quick form.

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <getopt.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/LargeBlock.h"
 #include "tools/RecordDump.h"
@@ -101,14 +104,27 @@ public:
     void spill() {
         if (end_ - buffer_.data() >= static_cast<ptrdiff_t>(kBlock)) flush();
     }
+
+    // For a loop that writes at a cursor of its own: the end of the text
+    // written, and the place from which on it calls spillAt(cursor), which
+    // writes the text out and gives the cursor to go on at. Below that
+    // place there is room for kRoom bytes more.
+    char* cursor() const { return end_; }
+    const char* spillPoint() const { return buffer_.data() + kBlock; }
+    [[gnu::noinline]] char* spillAt(char* cursor) {
+        end_ = cursor;
+        spill();
+        return end_;
+    }
     void flush() {
         if (end_ != buffer_.data()) std::fwrite(buffer_.data(), 1, static_cast<size_t>(end_ - buffer_.data()), stdout);
         end_ = buffer_.data();
     }
 
+    static constexpr size_t kRoom = 1 << 15;  // what a cell's text takes beyond a block, mostly
+
 private:
-    static constexpr size_t kBlock = 1 << 20;
-    static constexpr size_t kRoom = 1 << 18;  // what a cell's text takes beyond a block, mostly
+    static constexpr size_t kBlock = 1 << 17;
     void makeRoom(size_t n) {
         flush();
         if (n > buffer_.size()) {
@@ -420,43 +436,119 @@ bool readAnyOrder(int book, int sheet, std::vector<char>& buffer, CellTexts& tex
     return ok;
 }
 
+// Writes a text that needs no quotes and is at most kShortText bytes long
+// at p, which has room for kShortText + 16 bytes, and returns its end;
+// null, with nothing written, for any other text. text starts a buffer
+// whose size is a multiple of 16.
+constexpr size_t kShortText = 4096;
+inline char* putPlainText(char* p, const char* text) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step, each copied as it is looked at: the first stop
+    // ends the text.
+    const __m128i zero = _mm_setzero_si128(), comma = _mm_set1_epi8(','), quote = _mm_set1_epi8('"'),
+                  cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (size_t at = 0; at < kShortText + 16; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + at), v);
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, comma)),
+                                           _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr)),
+                                                        _mm_cmpeq_epi8(v, lf)));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops))) {
+            const size_t n = at + static_cast<size_t>(__builtin_ctz(mask));
+            return text[n] == '\0' && n <= kShortText ? p + n : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    size_t n = 0;
+    while (n <= kShortText && !kFieldStops[static_cast<unsigned char>(text[n])]) ++n;
+    if (text[n] != '\0' || n > kShortText) return nullptr;
+    std::memcpy(p, text, n);
+    return p + n;
+#endif
+}
+
 // Prints the rows of a sheet as the iterator hands them out, when every
 // cell holding a value follows the one before it and the last column holding
 // one (maxCol) is known: nothing is kept. False when the cells could not all
-// be read, or came otherwise than announced.
+// be read, or came otherwise than announced. The plain cells are written
+// at a cursor kept here; the others go through texts.
+template <bool kFormatted>
 bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, CellTexts& texts, Output& out) {
     const size_t width = static_cast<size_t>(maxCol);
-    int nextRow = 0;  // the first row not printed
-    int row = -1, lastCol = -1;
-    int64_t lastPlace = -1;  // the place of the last cell, row after row
-    bool ordered = true;
-    auto endRow = [&] {
-        out.commas(width - static_cast<size_t>(lastCol));
-        out.put('\n');
-        out.spill();
-    };
     char* const text = buffer.data();
-    const bool ok = eachCell(book, sheet, buffer, [&](const IteratedCell& c) {
-        if (c.kind < 1 || c.kind > 3) return true;  // blank
-        const int64_t place = int64_t{c.row} * 65536 + c.col;
-        if (place <= lastPlace || c.col > maxCol) return ordered = false;
-        lastPlace = place;
-        if (c.row != row) {
-            if (row >= 0) endRow();
-            for (; nextRow < c.row; ++nextRow) {
-                out.commas(width);
-                out.put('\n');
-                out.spill();
-            }
-            nextRow = c.row + 1;
-            row = c.row;
-            lastCol = -1;
+    const int size = static_cast<int>(buffer.size());
+    // What is written between two looks at the spill point fits in the
+    // room past it: the end of a row and an empty one, a row of numbers, a
+    // short text.
+    static_assert(2 * (256 + kCommaRoom) + 256 * (kCommaRoom + tools::kNumberRoom) + kShortText + 16 < Output::kRoom);
+    char* p = out.cursor();
+    const char* spillPoint = out.spillPoint();  // kept up to date with out's buffer
+    // A cell's place as one number, row after row: row * kRowStep + column.
+    constexpr int64_t kRowStep = 65536;
+    int64_t lastPlace = -1;  // of the last cell
+    int64_t nextRowPlace = 0;  // the place of the first row not printed
+    int col = 0, row = -1, xf = 0, kind = 0;
+    double number = 0;
+    // Ends the row printed last and prints the empty rows before the cell at place.
+    auto startRow = [&](int64_t place) {
+        if (lastPlace >= 0) {
+            p = writeCommas(p, width - static_cast<size_t>(lastPlace - (nextRowPlace - kRowStep)));
+            *p++ = '\n';
         }
-        texts.put(out, static_cast<size_t>(c.col - std::max(lastCol, 0)), c.kind, text, c.number, c.xf, c.col, c.row);
-        lastCol = c.col;
-        return true;
-    });
-    if (row >= 0) endRow();
+        for (; nextRowPlace + kRowStep <= place; nextRowPlace += kRowStep) {
+            if (p >= spillPoint) p = out.spillAt(p);
+            p = writeCommas(p, width);
+            *p++ = '\n';
+        }
+        nextRowPlace += kRowStep;
+        if (p >= spillPoint) p = out.spillAt(p);
+    };
+    bool ok = true, ordered = true;
+    for (int position = 0;;) {
+        // The xf only for the formats; the text only for a text cell.
+        const int next = XM_GetReadBin(book, sheet, &col, &row, kFormatted ? &xf : nullptr, text, size, &kind,
+                                       &number, nullptr, position);
+        if (next <= 0) {
+            ok = next == 0;
+            break;
+        }
+        position = next;
+        if (kind < 1 || kind > 3) continue;  // blank
+        const int64_t place = int64_t{row} * kRowStep + col;
+        if (place <= lastPlace || col > maxCol) {
+            ordered = false;
+            break;
+        }
+        // The commas from the cell before, or from the row's start.
+        size_t commas = static_cast<size_t>(place - lastPlace);
+        if (place >= nextRowPlace) [[unlikely]] {
+            startRow(place);
+            commas = static_cast<size_t>(col);
+        }
+        lastPlace = place;
+        if (!kFormatted && kind != 1) {
+            // The spill point is looked at for each row and each text.
+            p = tools::writeShortest(writeCommas(p, commas), number);
+            continue;
+        }
+        if (char* end; !kFormatted && text[0] != 'T' && (end = putPlainText(writeCommas(p, commas), text))) {
+            p = end;
+        } else {
+            out.commit(p);
+            texts.put(out, commas, kind, text, number, xf, col, row);
+            // The buffer may have grown for a long text.
+            p = out.cursor();
+            spillPoint = out.spillPoint();
+        }
+        if (p >= spillPoint) [[unlikely]] p = out.spillAt(p);
+    }
+    if (lastPlace >= 0) {
+        p = writeCommas(p, width - static_cast<size_t>(lastPlace - (nextRowPlace - kRowStep)));
+        *p++ = '\n';
+    }
+    out.commit(p);
+    out.spill();
     return ok && ordered;
 }
 
@@ -474,7 +566,8 @@ bool dumpSheet(int book, int sheet, bool formatted, Output& out) {
     // be printed as they are read.
     int maxCol = -1, inOrder = 0;
     if (XE_GetValueExtent(book, sheet, &maxCol, &inOrder) == 0 && inOrder)
-        return printInOrder(book, sheet, maxCol, buffer, texts, out);
+        return formatted ? printInOrder<true>(book, sheet, maxCol, buffer, texts, out)
+                         : printInOrder<false>(book, sheet, maxCol, buffer, texts, out);
     SheetLines lines;
     bool ok = true;
     if (!readInOrder(book, sheet, buffer, texts, lines, ok)) {

@@ -1,6 +1,7 @@
 #include "core/reader/CellIterator.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "core/engine/Book.h"
@@ -136,6 +137,37 @@ Decoded decode(Book& book, RecordReader& in, PendingCells& pending, IteratedCell
     }
 }
 
+// For the pass over a sheet's cell headers: the records decode makes cells
+// that are not blank of, tagged with the length that holds their value; a
+// MULRK and the bounds of a substream are tagged kSpecial besides.
+constexpr uint8_t kSpecial = 0x80;
+constexpr RecordReader::OpcodeTags kValueTags = [] {
+    RecordReader::OpcodeTags tags{};
+    for (uint16_t opcode : {op::NUMBER, op::FORMULA, op::FORMULA3, op::FORMULA4, op::RK, op::LABELSST, op::BOOLERR,
+                            op::LABEL, op::RSTRING})
+        tags[opcode] = static_cast<uint8_t>(
+            valueRecordMinimum(opcode == op::FORMULA3 || opcode == op::FORMULA4 ? op::FORMULA : opcode));
+    tags[op::MULRK] = kSpecial | valueRecordMinimum(op::MULRK);
+    tags[op::BOF] = tags[op::EOF_] = kSpecial;
+    return tags;
+}();
+// The same for the loop over the records that lie whole in the window, as
+// one number: a value record's tag, kStop for the others the visit is
+// given, kPass for those passed over. Records at least as long as their
+// number are plain values; a record is never as long as kStop.
+constexpr uint16_t kPass = 0xFFFF, kStop = 0xFFFE;
+static_assert(kStop > kMaxRecordLength);
+constexpr std::array<uint16_t, 0x1000> kQuickTags = [] {
+    std::array<uint16_t, 0x1000> quick{};
+    for (size_t opcode = 0; opcode < quick.size(); ++opcode) {
+        const uint8_t tag = kValueTags[opcode];
+        quick[opcode] = tag == 0 ? kPass : tag >= kSpecial ? kStop : tag;
+    }
+    return quick;
+}();
+// Each record with a value holds its row and first column.
+static_assert(valueRecordMinimum(op::LABEL) >= 4 && valueRecordMinimum(op::MULRK) >= 4);
+
 }  // namespace
 
 int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
@@ -147,30 +179,87 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
     const int64_t start = sheetStart(*book, sheet);
     RecordReader in(*book->file);
     in.seek(start);
-    // A cell's place as one number, row after row: columns lie below kColumnLimit.
+    // The row and the first column read as one word, row below: a cell lies
+    // outside the grid when any of these bits is set (the row limit is a
+    // power of two).
     static_assert(kColumnLimit == 256);
-    int lastPlace = -1;  // of the last cell of the record before
-    const int rowLimit = book->rowLimit();
-    // The records decode makes cells that are not blank of.
-    static constexpr OpcodeSet kValues{op::NUMBER, op::FORMULA, op::FORMULA3, op::FORMULA4, op::RK,
-                                       op::LABELSST, op::BOOLERR, op::LABEL, op::RSTRING, op::MULRK};
-    const bool whole = scanToEof(in, start, 4, kValues, [&](const RecordView& r) {
-        // Every record kept is six bytes long at least, so its first four are at hand.
-        if (r.length < valueRecordMinimum(cellOpcode(r.opcode))) return;
-        const int row = getU16(r.data), first = getU16(r.data + 2);
-        if (row >= rowLimit || first >= kColumnLimit) return;
-        int last = first;
-        if (r.opcode == op::MULRK) {
-            const int count = std::min(static_cast<int>((r.length - 6) / 6), kColumnLimit - first);
-            if (count <= 0) return;
-            last = first + count - 1;
+    const uint32_t rowLimit = static_cast<uint32_t>(book->rowLimit());
+    if (rowLimit == 0 || rowLimit > 0x10000 || (rowLimit & (rowLimit - 1)) != 0) return kReadError;
+    const uint32_t outside = 0xFF000000u | (0xFFFFu & ~(rowLimit - 1));
+    // A cell's place as one number, row after row: the word above turned
+    // round, row above. nextPlace: the place after the last cell of the
+    // record before.
+    uint32_t nextPlace = 0;
+    int maxCol = -1;
+    constexpr uint32_t kTooLong = (kMaxRecordLength + 1) << 16;
+    bool ordered = true;
+    for (;;) {
+        // The cells from word's place on, count of them.
+        auto note = [&](uint32_t word, uint32_t count) {
+            const uint32_t place = (word << 16) | (word >> 16);
+            if (place < nextPlace) [[unlikely]] ordered = false;
+            nextPlace = place + count;
+            maxCol = std::max(maxCol, static_cast<int>((word >> 16) + count - 1));
+        };
+        // The plain value records, in a loop of their own that keeps
+        // what it has learned in registers; it leaves every other tagged
+        // record, and a header that cannot be read, to the visit below.
+        auto quick = [&](const uint8_t* base, size_t offset, size_t safe) {
+            uint32_t next = nextPlace;
+            int max = maxCol;
+            bool keepsOrder = ordered;
+            while (offset < safe) {
+                const uint32_t head = getU32(base + offset);
+                if (head >= kTooLong) break;
+                const uint16_t code = static_cast<uint16_t>(head);
+                const uint16_t tag = code < kQuickTags.size() ? kQuickTags[code] : kPass;
+                const uint32_t size = head >> 16;
+                if (size >= tag) {
+                    const uint32_t word = getU32(base + offset + 4);
+                    if (!(word & outside)) {
+                        const uint32_t place = (word << 16) | (word >> 16);
+                        if (place < next) keepsOrder = false;
+                        next = place + 1;
+                        max = std::max(max, static_cast<int>(word >> 16));
+                    }
+                } else if (tag == kStop) {
+                    break;
+                }
+                offset += 4 + size;
+            }
+            nextPlace = next;
+            maxCol = max;
+            ordered = keepsOrder;
+            return offset;
+        };
+        const bool stopped = in.scanTagged(kValueTags, quick, [&](const RecordView& r, uint8_t tag) {
+            if (tag >= kSpecial) [[unlikely]] {
+                if (r.opcode != op::MULRK) return false;  // a BOF or an EOF
+                if (r.length < (tag & ~kSpecial)) return true;
+                const uint32_t word = getU32(r.data);
+                if (word & outside) return true;
+                const int first = static_cast<int>(word >> 16);
+                const int count = std::min(static_cast<int>((r.length - 6) / 6), kColumnLimit - first);
+                if (count > 0) note(word, static_cast<uint32_t>(count));
+                return true;
+            }
+            if (r.length < tag) return true;
+            const uint32_t word = getU32(r.data);
+            if (!(word & outside)) note(word, 1);
+            return true;
+        });
+        if (!stopped) break;
+        if (in.opcode == op::EOF_) {
+            lastCol = maxCol;
+            inOrder = ordered;
+            return kOk;
         }
-        const int place = row << 8;
-        if ((place | first) <= lastPlace) inOrder = false;
-        lastPlace = place | last;
-        if (last > lastCol) lastCol = last;
-    });
-    return whole ? kOk : kReadError;
+        // A BOF: the sheet's own, or one that starts a substream inside it.
+        if (in.at != start && !in.skipSubstream()) break;
+    }
+    lastCol = maxCol;
+    inOrder = ordered;
+    return kReadError;
 }
 
 namespace {

@@ -3,7 +3,9 @@
 // (uint16), data. A record longer than 8224 bytes is never read, and no
 // read reaches past the stream's end.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/engine/BookFile.h"
 #include "core/reader/OpcodeSet.h"
@@ -72,6 +74,21 @@ public:
     // would have failed.
     template <typename Visit>
     bool scan(size_t peek, const OpcodeSet& wanted, Visit&& visit);
+
+    // A tag for each opcode below 0x1000 (those above have none): 0 for
+    // the records scanTagged steps over.
+    using OpcodeTags = std::array<uint8_t, 0x1000>;
+    // What scan(4, the opcodes with a tag, visit) does, for a visit that
+    // also takes the record's tag: visit(record, tag). A record goes the
+    // quick way only while it lies whole in the window; one that crosses
+    // the window's end is read through header() and fetch(4), as scan
+    // would read what it needs of it.
+    // quick(base, offset, safe) may first step over records itself: those
+    // that start in [offset, safe) of the window's bytes at base lie whole
+    // in the window and the stream, and quick returns the offset of the
+    // first record it leaves to visit (with offset <= result).
+    template <typename Quick, typename Visit>
+    bool scanTagged(const OpcodeTags& tags, Quick&& quick, Visit&& visit);
 
 private:
     static StreamWindow& windowOf(BookFile& file) {
@@ -174,6 +191,66 @@ bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
         // One record past the window's end, through the ordinary reads.
         if (!header() || !fetch(peek)) return false;
         if (wanted.has(opcode) && !visit(RecordView{opcode, length, data_, fetched, at})) return true;
+    }
+}
+
+template <typename Quick, typename Visit>
+bool RecordReader::scanTagged(const OpcodeTags& tags, Quick&& quick, Visit&& visit) {
+    constexpr size_t kPeek = 4;
+    // A header read as one word: opcode below, length above.
+    constexpr uint32_t kTooLong = (kMaxRecordLength + 1) << 16;
+    enum class Step { On, Across, Failed, Stopped };
+    for (;;) {
+        const uint8_t* base = window_.bytes.data();
+        const int64_t start = window_.start;
+        const size_t held = start < end_ ? std::min<size_t>(window_.length, static_cast<size_t>(end_ - start)) : 0;
+        if (next_ >= start && held >= 4) {
+            size_t offset = static_cast<size_t>(next_ - start);
+            // The record at offset; checkEnd false where any record that
+            // starts there ends inside held (and so inside the stream).
+            auto step = [&](auto checkEnd) {
+                const uint32_t head = getU32(base + offset);
+                if (head >= kTooLong) return Step::Failed;
+                const size_t size = head >> 16;
+                const size_t end = offset + 4 + size;
+                const uint16_t code = static_cast<uint16_t>(head);
+                const uint8_t tag = code < tags.size() ? tags[code] : 0;
+                if (tag == 0) {
+                    offset = end;
+                    return Step::On;
+                }
+                if (checkEnd && end > held) return Step::Across;
+                const size_t here = offset;
+                offset = end;
+                if (visit(RecordView{code, static_cast<uint16_t>(size), base + here + 4, std::min(size, kPeek),
+                                     start + static_cast<int64_t>(here)},
+                          tag))
+                    return Step::On;
+                at = start + static_cast<int64_t>(here);
+                opcode = code;
+                length = static_cast<uint16_t>(size);
+                data_ = base + here + 4;
+                fetched = std::min(size, kPeek);
+                next_ = start + static_cast<int64_t>(end);
+                return Step::Stopped;
+            };
+            Step s = Step::On;
+            constexpr size_t kLongest = 4 + kMaxRecordLength;
+            const size_t safe = held > kLongest ? held - kLongest : 0;
+            while (offset < safe && s == Step::On) {
+                offset = quick(base, offset, safe);
+                if (offset < safe) s = step(std::false_type{});
+            }
+            for (const size_t last = held - 4; offset <= last && s == Step::On;) s = step(std::true_type{});
+            if (s == Step::Failed) return false;
+            if (s == Step::Stopped) return true;
+            next_ = start + static_cast<int64_t>(offset);
+        }
+        // One record past the window's end, or across it.
+        if (!header() || !fetch(kPeek)) return false;
+        if (opcode < tags.size() && tags[opcode] != 0 &&
+            !visit(RecordView{opcode, length, data_, fetched, at}, tags[opcode]))
+            return true;
     }
 }
 

@@ -337,6 +337,90 @@ TEST(CellIteratorExtent, AgreesWithTheIterator) {
     if (const std::string& xlwt = producedBook(Producer::Xlwt); !xlwt.empty()) expectExtentOfIterator(xlwt);
 }
 
+// The pass over the cell headers reads a sheet through the book's stream
+// window; a record that crosses the window's end is read as one inside it.
+// On a jump back to a sheet's start the window is read anew from the
+// stream's start, and its first block ends 16 KB in: each case puts one
+// record across that point, at every shift.
+TEST(CellIteratorExtent, RecordsAcrossTheWindowsEnd) {
+    constexpr size_t kWindowEnd = 16 * 1024;
+    constexpr int kMark = 0x5A5A;  // the xf that tells the record looked for
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, Bytes>> records;  // the first one crosses the window's end
+    };
+    const Case cases[] = {
+        {"value at the last column", {{0x0203, numberCell(2000, 200, kMark, 1)}}},
+        {"value out of order", {{0x0203, numberCell(5, 100, kMark, 1)}}},
+        {"text cell", {{0x00FD, labelSst(2000, 180, kMark, 0)}}},
+        {"record cut short", {{0x0203, cut(numberCell(2000, 210, kMark, 1), 10)}}},
+        {"cell outside the grid", {{0x0203, numberCell(2000, 300, kMark, 1)}}},
+        {"MULRK to the last column",
+         {{0x00BD, mulRk(2000, 250, {{kMark, rkInt(1)}, {15, rkInt(2)}, {15, rkInt(3)}, {15, rkInt(4)},
+                                     {15, rkInt(5)}, {15, rkInt(6)}, {15, rkInt(7)}})}}},
+        {"MULRK cut short", {{0x00BD, cut(mulRk(2000, 220, {{kMark, rkInt(1)}}), 10)}}},
+        {"record passed over", {{0x0208, cellHead(2000, 0, kMark)}}},  // ROW
+        {"substream",
+         {{0x0809, ByteWriter().u16(0x0600).u16(0x0020).u16(kMark).u16(0).take()},
+          {0x0203, numberCell(2001, 240, 15, 1)},
+          {0x000A, {}}}},
+        {"too long a record", {{0x0203, ByteWriter().u16(2000).u16(1).u16(kMark).raw(Bytes(8300, 0)).take()}}},
+    };
+    TempDir tmp;
+    for (bool biff8 : {true, false}) {
+        for (const Case& c : cases) {
+            // Sheet 0: filler values in order up to the marked record, a
+            // record of any length before it to set where it lies, and a
+            // value after it; sheet 1 follows.
+            auto stream = [&](int fillers, size_t pad) {
+                BiffBuilder b(biff8);
+                b.boundSheet("Across");
+                b.boundSheet("After");
+                for (int i = 0; i < fillers; ++i) b.record(0, 0x0203, numberCell(i, i % 8, 15, i));
+                b.record(0, 0x0FF0, Bytes(pad, 0));
+                for (const auto& [opcode, data] : c.records) b.record(0, opcode, data);
+                b.record(0, 0x0203, numberCell(3000, 3, 15, 9));
+                // Enough of it for the window to move on from the first block.
+                for (int i = 0; i < 2000; ++i) b.record(1, 0x0203, numberCell(i, 99, 15, i));
+                return b.build();
+            };
+            // Where the marked record lies.
+            auto markAt = [&](const Bytes& bytes) {
+                const Bytes& data = c.records.front().second;
+                Bytes head = ByteWriter().u16(c.records.front().first).u16(static_cast<uint32_t>(data.size())).take();
+                head.insert(head.end(), data.begin(), data.begin() + 6);
+                return static_cast<size_t>(std::search(bytes.begin(), bytes.end(), head.begin(), head.end()) -
+                                           bytes.begin());
+            };
+            const size_t bare = markAt(stream(0, 0));
+            const int fillers = static_cast<int>((kWindowEnd - bare - 64) / 18);
+            const size_t base = markAt(stream(fillers, 0));
+            ASSERT_LT(base + 40, kWindowEnd);
+            const size_t length = 4 + c.records.front().second.size();
+            for (size_t shift = 1; shift <= std::min<size_t>(length, 24); ++shift) {
+                SCOPED_TRACE(std::string(biff8 ? "biff8 " : "biff5 ") + c.name + ", " + std::to_string(shift) +
+                             " bytes before the window's end");
+                const Bytes bytes = stream(fillers, kWindowEnd - shift - base);
+                ASSERT_EQ(markAt(bytes), kWindowEnd - shift);
+                const std::string path = tmp.path("across.xls");
+                ASSERT_TRUE(writeCompound(path, biff8 ? "Workbook" : "Book", bytes));
+                const int h = XM_ReadOpen(path.c_str());
+                ASSERT_GE(h, 0);
+                for (int sheet : {0, 1}) {
+                    int lastCol = -7, inOrder = -7;
+                    const int r = XE_GetValueExtent(h, sheet, &lastCol, &inOrder);
+                    const IteratedExtent want = iteratedExtent(h, sheet);
+                    EXPECT_EQ(r, want.result) << "sheet " << sheet;
+                    if (r != 0) continue;
+                    EXPECT_EQ(lastCol, want.lastCol) << "sheet " << sheet;
+                    EXPECT_EQ(inOrder, want.inOrder) << "sheet " << sheet;
+                }
+                XM_ReadClose(h);
+            }
+        }
+    }
+}
+
 TEST(CellIteratorExtent, BadArguments) {
     int lastCol = -7, inOrder = -7;
     EXPECT_EQ(XE_GetValueExtent(-1, 0, &lastCol, &inOrder), -2);

@@ -33,6 +33,18 @@ TEST(ShortestNumber, SameTextAsToChars) {
     for (double v : cases) EXPECT_EQ(quick(v), reference(v)) << v;
 }
 
+// The digits are worked out eight at a time: the counts of digits around
+// each power of ten, whole and with one decimal, either sign.
+TEST(ShortestNumber, SameTextAroundPowersOfTen) {
+    for (int64_t power = 1; power <= 1000000000000000LL; power *= 10) {
+        for (int64_t n : {power - 1, power, power + 1, 2 * power - 1, 9 * power + 9 * (power / 10)}) {
+            for (double v : {static_cast<double>(n), static_cast<double>(n) / 10, static_cast<double>(-n),
+                             static_cast<double>(-n) / 10})
+                EXPECT_EQ(quick(v), reference(v)) << v;
+        }
+    }
+}
+
 TEST(ShortestNumber, SameTextOverSweeps) {
     std::mt19937_64 random(21);
     for (int i = 0; i < 100000; ++i) {

@@ -137,6 +137,45 @@ TEST(XlsDump, RowsInAndOutOfOrder) {
     EXPECT_EQ(r.out, "# Ordered\n,\n,\n,1\n,\nx,\n# Unordered\n,2.5,1\n-400,,\n# Blank\n");
 }
 
+// Texts of every length that is copied another way, plain and quoted,
+// between numbers, over rows that fill the output buffer many times.
+TEST(XlsDump, TextsOfManyLengthsOverManyBlocks) {
+    TempDir tmp;
+    const std::string path = tmp.path("lengths.xls");
+    const int h = XM_Create97(path.c_str(), 1);
+    ASSERT_GE(h, 0);
+    const size_t lengths[] = {1, 15, 16, 17, 31, 32, 4095, 4096, 4097, 30000};
+    auto field = [](const std::string& text) {
+        if (text.find_first_of(",\"") == std::string::npos) return text;
+        std::string quoted = "\"";
+        for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return quoted + "\"";
+    };
+    std::string want = "# Sheet1\n";
+    for (int row = 0; row < 90; ++row) {
+        if (row % 7 == 3) {  // an empty row
+            want += ",,\n";
+            continue;
+        }
+        std::string text(lengths[row % 10], static_cast<char>('a' + row % 26));
+        if (row % 3 == 1) text[text.size() / 2] = ',';
+        if (row % 3 == 2 && text.size() > 1) text.back() = '"';
+        ASSERT_EQ(XM_WriteInt(h, 0, 0, row, row), 0);
+        ASSERT_EQ(XM_WriteStr(h, 0, 1, row, text.c_str()), 0);
+        want += std::to_string(row) + "," + field(text) + ",";
+        if (row % 2 == 0) {
+            ASSERT_EQ(XM_WriteInt(h, 0, 2, row, -row), 0);
+            want += std::to_string(-row);
+        }
+        want += "\n";
+    }
+    ASSERT_EQ(XM_Close(h), 0);
+    RunResult r = run({kDump, path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), want.size());
+    EXPECT_TRUE(r.out == want);
+}
+
 TEST(XlsDump, BooksOfOtherPrograms) {
     const std::string& path = producedBook(Producer::Xlwt);
     if (path.empty()) GTEST_SKIP() << "xlwt not installed";
