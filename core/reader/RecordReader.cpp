@@ -14,6 +14,10 @@ StreamWindow& RecordReader::firstWindow(BookFile& file) {
 const uint8_t* RecordReader::refill(int64_t position, size_t count) {
     StreamWindow& w = window_;
     if (position < 0 || position + static_cast<int64_t>(count) > end_) return nullptr;
+    if (windowOnly_) {
+        missed = true;
+        return nullptr;
+    }
     // Reading on from the window, or a little past it, doubles the block; a
     // jump elsewhere starts small again. The new window keeps a little of
     // what lies before position: a row block is read from its DBCELL back.

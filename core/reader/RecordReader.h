@@ -14,11 +14,19 @@
 
 namespace xls {
 
+struct RecordView;
+
 class RecordReader {
 public:
     // Inline: the cell iterator makes one per call.
     explicit RecordReader(BookFile& file)
         : file_(file), window_(windowOf(file)), data_(window_.bytes.data()), end_(file.paged().end()) {}
+    // A reader that never moves the book's stream window, so that records
+    // can be looked at while a scan passes over it: a read that needs bytes
+    // the window does not hold fails and sets missed.
+    struct WindowOnly {};
+    RecordReader(BookFile& file, WindowOnly) : RecordReader(file) { windowOnly_ = true; }
+    bool missed = false;
 
     void seek(int64_t position) { next_ = position; }
     // Where the next record starts.
@@ -105,12 +113,15 @@ private:
         return refill(position, count);
     }
     const uint8_t* refill(int64_t position, size_t count);
+    // Stands on a record a scan handed out, as after read().
+    void standOn(const RecordView& record);
 
     BookFile& file_;
     StreamWindow& window_;
     const uint8_t* data_;
     int64_t end_;
     int64_t next_ = 0;
+    bool windowOnly_ = false;
 };
 
 // Record data with bounds: values past the end read as 0.
@@ -137,6 +148,15 @@ struct RecordView {
     int64_t end() const { return at + 4 + length; }
     RecordData bytes() const { return {data, fetched}; }
 };
+
+inline void RecordReader::standOn(const RecordView& record) {
+    at = record.at;
+    opcode = record.opcode;
+    length = record.length;
+    data_ = record.data;
+    fetched = record.fetched;
+    next_ = record.end();
+}
 
 template <typename Visit>
 bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
@@ -177,12 +197,7 @@ bool RecordReader::scan(size_t peek, const OpcodeSet& wanted, Visit&& visit) {
                 const RecordView record{code, static_cast<uint16_t>(size), base + offset + 4, n, position};
                 offset += 4 + size;
                 if (!visit(record)) {
-                    at = record.at;
-                    opcode = record.opcode;
-                    length = record.length;
-                    data_ = record.data;
-                    fetched = n;
-                    next_ = record.end();
+                    standOn(record);
                     return true;
                 }
             }
@@ -220,18 +235,11 @@ bool RecordReader::scanTagged(const OpcodeTags& tags, Quick&& quick, Visit&& vis
                     return Step::On;
                 }
                 if (checkEnd && end > held) return Step::Across;
-                const size_t here = offset;
+                const RecordView record{code, static_cast<uint16_t>(size), base + offset + 4, std::min(size, kPeek),
+                                        start + static_cast<int64_t>(offset)};
                 offset = end;
-                if (visit(RecordView{code, static_cast<uint16_t>(size), base + here + 4, std::min(size, kPeek),
-                                     start + static_cast<int64_t>(here)},
-                          tag))
-                    return Step::On;
-                at = start + static_cast<int64_t>(here);
-                opcode = code;
-                length = static_cast<uint16_t>(size);
-                data_ = base + here + 4;
-                fetched = std::min(size, kPeek);
-                next_ = start + static_cast<int64_t>(end);
+                if (visit(record, tag)) return Step::On;
+                standOn(record);
                 return Step::Stopped;
             };
             Step s = Step::On;

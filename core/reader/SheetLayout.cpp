@@ -28,72 +28,15 @@ std::optional<int64_t> blockStart(int64_t dbCell, uint16_t length, RecordData d,
     return dbCell - back;
 }
 
-// The records of the book's stream window as it stands, read as
-// RecordReader reads them (header, then fetch) but never beyond the window,
-// so that they can be looked at while a scan passes over it: a read that
-// needs bytes the window does not hold fails and sets missed.
-class WindowRecords {
-public:
-    explicit WindowRecords(BookFile& file)
-        : base_(file.readState->window.bytes.data()), start_(file.readState->window.start),
-          held_(static_cast<int64_t>(file.readState->window.length)), end_(file.paged().end()) {}
-
-    void seek(int64_t position) { next_ = position; }
-    bool header() {
-        if (next_ < 0 || next_ + 4 > end_) return false;
-        const uint8_t* head = bytesAt(next_, 4);
-        if (!head) return false;
-        at = next_;
-        opcode = getU16(head);
-        length = getU16(head + 2);
-        if (length > kMaxRecordLength || at + 4 + length > end_) return false;
-        next_ = at + 4 + length;
-        return true;
-    }
-    bool fetch(size_t limit) {
-        const size_t n = length < limit ? length : limit;
-        fetched = 0;
-        if (n == 0) return true;
-        const uint8_t* p = bytesAt(at + 4, n);
-        if (!p) return false;
-        data_ = p;
-        fetched = n;
-        return true;
-    }
-    const uint8_t* data() const { return data_; }
-    int64_t end() const { return at + 4 + length; }
-
-    uint16_t opcode = 0;
-    uint16_t length = 0;
-    int64_t at = 0;
-    size_t fetched = 0;
-    bool missed = false;
-
-private:
-    const uint8_t* bytesAt(int64_t position, size_t count) {
-        if (position >= start_ && position - start_ + static_cast<int64_t>(count) <= held_)
-            return base_ + (position - start_);
-        missed = true;
-        return nullptr;
-    }
-
-    const uint8_t* const base_;
-    const int64_t start_;
-    const int64_t held_;
-    const int64_t end_;
-    const uint8_t* data_ = nullptr;
-    int64_t next_ = 0;
-};
-
 // Reads the ROW records of a block from firstRow as they lie back to back,
 // at most kRowsPerBlock + 1 of them, giving row each one's row number,
 // fields and end. False when a ROW record's data could not be read.
-template <typename Reader, typename Row>
-bool readBlockRows(Reader& in, int64_t firstRow, Row&& row) {
+template <typename Row>
+bool readBlockRows(RecordReader& in, int64_t firstRow, Row&& row) {
     in.seek(firstRow);
     for (size_t count = 0; count <= kRowsPerBlock && in.header() && in.opcode == op::ROW; ++count) {
         if (!in.fetch(16)) return false;
-        const RecordData d{in.data(), in.fetched};
+        const RecordData d = recordData(in);
         row(static_cast<int>(d.u16(0)), rowInfo(d), in.end());
     }
     return true;
@@ -140,7 +83,7 @@ BlockNote noteBlock(BookFile& file, const RecordView& dbCell, int64_t sheetStart
         note.state = BlockNote::kUnreadable;
         return note;
     }
-    WindowRecords in(file);
+    RecordReader in(file, RecordReader::WindowOnly{});
     int low = INT_MAX, high = -1, rowsReached = 0, colsReached = 0;
     const bool read = readBlockRows(in, *firstRow, [&](int row, const RowInfo& info, int64_t) {
         low = std::min(low, row);
