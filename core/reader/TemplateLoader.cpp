@@ -161,19 +161,13 @@ private:
         RecordReader in(tpl_);
         in.seek(start);
         if (!in.read() || in.opcode != op::BOF) return;
-        while (in.read()) {
-            if (in.opcode == op::EOF_) break;
-            if (in.opcode == op::BOF) {
-                if (!in.skipSubstream()) break;
-                continue;
-            }
-            if (in.opcode != op::SHRFMLA) continue;
-            const RecordData d = recordData(in);
-            if (!d.has(10)) continue;
+        static constexpr OpcodeSet kShared{op::SHRFMLA};
+        scanToEof(in, start, kMaxRecordLength, kShared, [&](const RecordView& r) {
+            const RecordData d = r.bytes();
+            if (!d.has(10)) return;
             SharedFormula f{d.u16(0), d.u16(2), d.u8(4), d.u8(5), Bytes(d.p + 10, d.p + d.n), d.u16(8)};
-            if (f.cce > f.tokens.size()) continue;
-            shared_.push_back(std::move(f));
-        }
+            if (f.cce <= f.tokens.size()) shared_.push_back(std::move(f));
+        });
     }
 
     void copySubstream(RecordReader& in) {
