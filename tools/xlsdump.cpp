@@ -490,12 +490,14 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
     int64_t nextRowPlace = 0;  // the place of the first row not printed
     int col = 0, row = -1, xf = 0, kind = 0;
     double number = 0;
+    // Ends the row printed last: the commas after its last cell.
+    auto endRow = [&] {
+        p = writeCommas(p, width - static_cast<size_t>(lastPlace - (nextRowPlace - kRowStep)));
+        *p++ = '\n';
+    };
     // Ends the row printed last and prints the empty rows before the cell at place.
     auto startRow = [&](int64_t place) {
-        if (lastPlace >= 0) {
-            p = writeCommas(p, width - static_cast<size_t>(lastPlace - (nextRowPlace - kRowStep)));
-            *p++ = '\n';
-        }
+        if (lastPlace >= 0) endRow();
         for (; nextRowPlace + kRowStep <= place; nextRowPlace += kRowStep) {
             if (p >= spillPoint) p = out.spillAt(p);
             p = writeCommas(p, width);
@@ -543,10 +545,7 @@ bool printInOrder(int book, int sheet, int maxCol, std::vector<char>& buffer, Ce
         }
         if (p >= spillPoint) [[unlikely]] p = out.spillAt(p);
     }
-    if (lastPlace >= 0) {
-        p = writeCommas(p, width - static_cast<size_t>(lastPlace - (nextRowPlace - kRowStep)));
-        *p++ = '\n';
-    }
+    if (lastPlace >= 0) endRow();
     out.commit(p);
     out.spill();
     return ok && ordered;

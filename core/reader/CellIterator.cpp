@@ -192,7 +192,7 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
     uint32_t nextPlace = 0;
     int maxCol = -1;
     constexpr uint32_t kTooLong = (kMaxRecordLength + 1) << 16;
-    bool ordered = true;
+    bool ordered = true, whole = false;
     for (;;) {
         // The cells from word's place on, count of them.
         auto note = [&](uint32_t word, uint32_t count) {
@@ -233,33 +233,28 @@ int valueExtent(Book& owner, int sheet, int& lastCol, bool& inOrder) {
             return offset;
         };
         const bool stopped = in.scanTagged(kValueTags, quick, [&](const RecordView& r, uint8_t tag) {
-            if (tag >= kSpecial) [[unlikely]] {
-                if (r.opcode != op::MULRK) return false;  // a BOF or an EOF
-                if (r.length < (tag & ~kSpecial)) return true;
-                const uint32_t word = getU32(r.data);
-                if (word & outside) return true;
-                const int first = static_cast<int>(word >> 16);
-                const int count = std::min(static_cast<int>((r.length - 6) / 6), kColumnLimit - first);
-                if (count > 0) note(word, static_cast<uint32_t>(count));
-                return true;
-            }
-            if (r.length < tag) return true;
+            if (tag >= kSpecial && r.opcode != op::MULRK) [[unlikely]]
+                return false;  // a BOF or an EOF
+            if (r.length < (tag & ~kSpecial)) return true;
             const uint32_t word = getU32(r.data);
-            if (!(word & outside)) note(word, 1);
+            if (word & outside) return true;
+            int count = 1;
+            if (r.opcode == op::MULRK) [[unlikely]]
+                count = std::min(static_cast<int>((r.length - 6) / 6), kColumnLimit - static_cast<int>(word >> 16));
+            if (count > 0) note(word, static_cast<uint32_t>(count));
             return true;
         });
         if (!stopped) break;
         if (in.opcode == op::EOF_) {
-            lastCol = maxCol;
-            inOrder = ordered;
-            return kOk;
+            whole = true;
+            break;
         }
         // A BOF: the sheet's own, or one that starts a substream inside it.
         if (in.at != start && !in.skipSubstream()) break;
     }
     lastCol = maxCol;
     inOrder = ordered;
-    return kReadError;
+    return whole ? kOk : kReadError;
 }
 
 namespace {
